@@ -1,0 +1,294 @@
+#include "geometry/scale_setting.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "geometry/process_state.h"
+#include "geometry/shared_types.h"
+#include "platform/core/system.h"
+#include "platform/graphics/canvas.h"
+
+TScaleSetting* CurrentScale = nullptr;
+
+double UnitLength(TLenUnits Unit) {
+  switch (Unit) {
+    case Meter: return 1;
+    case dm: return 0.1;
+    case cm: return 0.01;
+    case mm: return 0.001;
+    case mm_10: return 0.0001;
+    case Pixel: return 1;
+  }
+  return 1;
+}
+
+double UnitsPerMetre(TLenUnits Unit) {
+  switch (Unit) {
+    case Meter: return 1;
+    case dm: return 10;
+    case cm: return 100;
+    case mm: return 1000;
+    case mm_10: return 10000;
+    case Pixel: return 1;
+  }
+  return 1;
+}
+
+TScaleSetting::TScaleSetting(TCanvas* Canvas) : FCanvas(Canvas) {}
+
+// --- published properties ------------------------------------------------------------------
+
+void TScaleSetting::SetRcp_Scale(Integer Value) {
+  // The extents and OnScaleChange are left alone: the box recomputes them when it has loaded.
+  FRcp_Scale = Value > 0 ? Value : 1;
+  FScale = 1.0 / FRcp_Scale;
+}
+
+Integer TScaleSetting::Rcp_Limit() const { return FScaleLimit == 0 ? 0 : Round(1 / FScaleLimit); }
+
+void TScaleSetting::SetRcp_Limit(Integer Value) { FScaleLimit = Value > 0 ? 1.0 / Value : 0; }
+
+void TScaleSetting::SetMinUnit(TLenUnits Value) {
+  if (Value == FMinUnit) return;
+  FMinUnit = Value;
+  if (!HasState(sfDesigning)) return;
+  // In the designer a new unit brings sensible companions: pixels are shown as pixels, and a
+  // length unit limits the scale to 1:1 of a tenth of a millimetre per unit step.
+  if (Value == Pixel) {
+    FMeasure = Pixel;
+    return;
+  }
+  FScaleLimit = 1 / (U() * 10000);
+  if (FScaleLimit < FScale) SetRcp_Scale(Round(U() * 10000));
+}
+
+double TScaleSetting::MaxWorld() const {
+  if (FMinUnit == Pixel) return MaxCoord;
+  return U() * MaxCoord * M();
+}
+
+void TScaleSetting::SetMaxWorld(double D) {
+  if (FMinUnit == Pixel) return;
+  // The finest unit whose MaxCoord steps still cover D.
+  while (U() < D / MaxCoord / M() && FMinUnit != Meter)
+    SetMinUnit(static_cast<TLenUnits>(FMinUnit - 1));
+}
+
+// --- scale ---------------------------------------------------------------------------------
+
+double TScaleSetting::GetScale() const { return FScale > 0 ? FScale : 1.0; }
+
+void TScaleSetting::SetScale(double D) {
+  if (D == FScale) return;
+  if (D <= 0) FScale = 1.0;
+  else if (FScaleLimit != 0 && D > FScaleLimit) FScale = FScaleLimit;
+  else FScale = D;
+  FRcp_Scale = Round(1 / FScale);
+  ComputeExtents();
+  if (OnScaleChange) OnScaleChange(this);
+  IncludeState(sfScaleChanged);
+}
+
+// --- units ---------------------------------------------------------------------------------
+
+double TScaleSetting::ToMeasure(Integer V) const {
+  if (FMinUnit == Pixel) return V;
+  return V * U() * M();
+}
+
+Integer TScaleSetting::FromMeasure(double D) const {
+  if (FMinUnit == Pixel) return Round(D);
+  return Round(D / U() / M());
+}
+
+Integer TScaleSetting::WorldToPixels(Integer V) const {
+  if (V == 0) return 0;
+  if (FMinUnit == Pixel) return Round(GetScale() * V);
+  return Round(V * U() * FPixelsPerMetre * GetScale());
+}
+
+Integer TScaleSetting::PixelsToWorld(Integer V) const {
+  if (V == 0) return 0;
+  if (FMinUnit == Pixel) return Round(V / GetScale());
+  return Round(V / (U() * FPixelsPerMetre * GetScale()));
+}
+
+Integer TScaleSetting::MillimetresToPixels(double D) const {
+  if (D == 0) return 0;
+  return Round(D * FPixelsPerMetre / 1000);
+}
+
+Integer TScaleSetting::MinMarkSize() const { return PixelsToWorld(3); }
+
+Integer TScaleSetting::MeasureDecimals() const {
+  // The unit factors are decimal fractions that binary floating point holds only nearly; the
+  // tolerance keeps 0.0001 × 10^4 from counting as just below 1.
+  double v = ToMeasure(1);
+  Integer n = 0;
+  while (v < 1 - 1e-9 && n < 32) {
+    v *= 10;
+    ++n;
+  }
+  return n;
+}
+
+// --- orientation ---------------------------------------------------------------------------
+
+bool TScaleSetting::FlippedX() const { return FOrigin == RightTop || FOrigin == RightBottom; }
+bool TScaleSetting::FlippedY() const { return FOrigin == LeftBottom || FOrigin == RightBottom; }
+
+// --- mapping -------------------------------------------------------------------------------
+
+void TScaleSetting::ComputeExtents() {
+  const double s = GetScale();
+  if (FMinUnit == Pixel) {
+    double e = s * MaxCoord;
+    while (e < 1) e *= 10;
+    if (s < e / MaxCoord) {
+      SetScale(e / MaxCoord);  // recomputes
+      return;
+    }
+    FViewportExt = Round(e);
+    FWindowExt = Round(e / s);
+    return;
+  }
+  const double q = U() * FPixelsPerMetre;  // pixels per world unit at 1:1
+  // Without a resolution there is nothing to map yet; the box sets one when it has loaded.
+  if (q <= 0) return;
+  double e = q >= 1 / s ? MaxCoord / q : s * MaxCoord;
+  if (Round(q * e) == 0) {
+    do e *= 10; while (Round(q * e) == 0);
+    if (s < e / MaxCoord) {
+      SetScale(e / MaxCoord);  // the smallest scale the 16-bit extents can represent
+      return;
+    }
+  }
+  FViewportExt = Round(q * e);
+  FWindowExt = Round(e / s);
+}
+
+void TScaleSetting::ApplyMapping(HDC DC) {
+  SetMapMode(DC, MM_ANISOTROPIC);
+  SetViewportOrgEx(DC, FOriginX, FOriginY, nullptr);
+  SetWindowOrgEx(DC, 0, 0, nullptr);
+  if (HasState(sfFixedExtents)) {
+    SetWindowExtEx(DC, FFixedWindowExt, FFixedWindowExt, nullptr);
+    SetViewportExtEx(DC, FFixedViewportExt, FFixedViewportExt, nullptr);
+  } else {
+    SetWindowExtEx(DC, FWindowExt, FWindowExt, nullptr);
+    SetViewportExtEx(DC, SignX() * FViewportExt, SignY() * FViewportExt, nullptr);
+  }
+  ExcludeState(sfMappingDirty);
+}
+
+void TScaleSetting::SetFixedExtents(Integer ViewportExt, Integer WindowExt) {
+  FFixedViewportExt = ViewportExt;
+  FFixedWindowExt = WindowExt;
+}
+
+void TScaleSetting::FitScale(const TRect& Client, const TRect& Extent) {
+  if (Extent.Width() == 0 || Extent.Height() == 0) return;
+  double sx, sy;
+  if (FMinUnit == Pixel) {
+    sx = static_cast<double>(Client.Width()) / Extent.Width();
+    sy = static_cast<double>(Client.Height()) / Extent.Height();
+  } else {
+    sx = Client.Width() / (U() * Extent.Width() * FPixelsPerMetre);
+    sy = Client.Height() / (U() * Extent.Height() * FPixelsPerMetre);
+  }
+  SetScale(std::min(sx, sy));
+}
+
+void TScaleSetting::PlaceOrigin(const TRect& Client, const TRect& Extent) {
+  FBaseOriginX = FlippedX() ? Client.Left + WorldToPixels(Extent.Right)
+                            : Client.Left - WorldToPixels(Extent.Left);
+  FBaseOriginY = FlippedY() ? Client.Top + WorldToPixels(Extent.Bottom)
+                            : Client.Top - WorldToPixels(Extent.Top);
+  if (HasState(sfCenterX)) FBaseOriginX += (Client.Width() - WorldToPixels(Extent.Width())) / 2;
+  if (HasState(sfCenterY)) FBaseOriginY += (Client.Height() - WorldToPixels(Extent.Height())) / 2;
+}
+
+void TScaleSetting::ZoomToFit(TFitTarget& Target) {
+  TRect client = Target.FitClientRect();
+  if (FBlankZone > 0) {
+    const Integer blank = MillimetresToPixels(FBlankZone);
+    client = {client.Left + blank, client.Top + blank, client.Right - blank, client.Bottom - blank};
+  }
+  IncludeState(sfCenterX | sfCenterY);
+
+  TRect extent;
+  Target.GetExtent(extent);
+  FitScale(client, extent);
+  if (HasState(sfScaleChanged)) {
+    auto rescale = [&] {
+      Target.InvalidateExtents();
+      if (FCanvas != nullptr) ApplyMapping(FCanvas->Handle());
+      Target.ScaleChangedAll();
+    };
+    rescale();
+    // Objects whose size depends on the scale (texts) ask for another pass.
+    while (HasState(sfRefit)) {
+      ExcludeState(sfRefit);
+      Target.GetExtent(extent);
+      FitScale(client, extent);
+      rescale();
+    }
+    ExcludeState(sfScaleChanged);
+  }
+
+  Target.GetExtent(extent);
+  PlaceOrigin(client, extent);
+  FOriginX = FBaseOriginX;
+  FOriginY = FBaseOriginY;
+  ExcludeState(sfCenterX | sfCenterY);
+}
+
+void TScaleSetting::SetPixelsPerMetre(Integer V) {
+  if (V == FPixelsPerMetre) return;
+  if (V < 1) {
+    TPoint devicePixels;
+    DevicePixelsPerMetre(FCanvas != nullptr ? FCanvas->Handle() : nullptr, devicePixels);
+    FPixelsPerMetre = devicePixels.X;
+  } else {
+    FPixelsPerMetre = V;
+  }
+  ComputeExtents();
+}
+
+void TScaleSetting::InitRuntime(Integer ScreenPixelsPerInch, Integer ClientWidth,
+                                Integer ClientHeight) {
+  FScale = 1.0 / FRcp_Scale;
+  FPixelsPerMetre = Round(InchesPerMetre * ScreenPixelsPerInch);
+  ComputeExtents();
+  FFixedViewportExt = FViewportExt;
+  FFixedWindowExt = FWindowExt;
+  if (FlippedX()) FBaseOriginX = ClientWidth;
+  if (FlippedY()) FBaseOriginY = ClientHeight;
+  FOriginX = FBaseOriginX;
+  FOriginY = FBaseOriginY;
+  CurrentScale = this;
+}
+
+void TScaleSetting::VisibleTopLeft(TPoint& P) const {
+  P = {std::min(FVisibleRect.Left, FVisibleRect.Right), std::min(FVisibleRect.Top, FVisibleRect.Bottom)};
+}
+
+void TScaleSetting::Assign(const TPersistent* Source) {
+  const auto* source = dynamic_cast<const TScaleSetting*>(Source);
+  if (source == nullptr) return;
+  if (FCanvas == nullptr) FCanvas = source->FCanvas;
+  FBaseOriginX = source->FBaseOriginX;
+  FBaseOriginY = source->FBaseOriginY;
+  FOriginX = source->FOriginX;
+  FOriginY = source->FOriginY;
+  FViewportExt = source->FViewportExt;
+  FWindowExt = source->FWindowExt;
+  FMinUnit = source->FMinUnit;
+  FScale = source->FScale;
+  FScaleLimit = source->FScaleLimit;
+  FMeasure = source->FMeasure;
+  FPixelsPerMetre = source->FPixelsPerMetre;
+  FBlankZone = source->FBlankZone;
+  FOrigin = source->FOrigin;
+  FScaleState = source->FScaleState | sfScaleChanged;
+}

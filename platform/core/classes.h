@@ -1,0 +1,153 @@
+#pragma once
+
+// The object model of the platform: persistent objects, components with an owner that frees
+// them, and the growable pointer list.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "platform/core/sets.h"
+#include "platform/core/types.h"
+
+class TObject {
+public:
+  TObject() = default;
+  TObject(const TObject&) = delete;
+  TObject& operator=(const TObject&) = delete;
+  virtual ~TObject() = default;
+};
+
+using TNotifyEvent = std::function<void(TObject* Sender)>;
+
+// An object whose published state can be copied from another of its kind.
+class TPersistent : public TObject {
+public:
+  // Copies Source's state into this object. The default asks Source to do it (AssignTo); when
+  // neither side knows the other, EConvertError is raised.
+  virtual void Assign(const TPersistent* Source);
+
+protected:
+  virtual void AssignTo(TPersistent* Dest) const;
+};
+
+// The pointer list: a growable array of untyped pointers with the platform's growth rule and its
+// index, capacity and count errors.
+class TList : public TObject {
+public:
+  static constexpr Integer MaxListSize = MaxInt / 16;
+
+  ~TList() override;
+
+  Integer Add(void* Item);
+  void Insert(Integer Index, void* Item);
+  void Delete(Integer Index);
+  // Removes the first occurrence of Item; its former index, -1 when absent.
+  Integer Remove(void* Item);
+  // Removes Item without any further notice and returns it, nil when absent.
+  void* Extract(void* Item);
+  Integer IndexOf(const void* Item) const;
+  void Exchange(Integer Index1, Integer Index2);
+  void Move(Integer CurIndex, Integer NewIndex);
+  // Removes every nil entry.
+  void Pack();
+  void Clear();
+  void* First() const;
+  void* Last() const;
+
+  void* Get(Integer Index) const;
+  void Put(Integer Index, void* Item);
+  void* operator[](Integer Index) const { return Get(Index); }
+
+  Integer Count() const { return FCount; }
+  void SetCount(Integer NewCount);
+  Integer Capacity() const { return FCapacity; }
+  void SetCapacity(Integer NewCapacity);
+  // Direct access to the entries; valid until the list grows or shrinks.
+  void** List() { return FList.data(); }
+
+protected:
+  virtual void Grow();
+  [[noreturn]] static void Error(const char* Msg, Integer Data);
+
+private:
+  void CheckIndex(Integer Index) const;
+
+  std::vector<void*> FList;  // FList.size() is the capacity
+  Integer FCount = 0;
+  Integer FCapacity = 0;
+};
+
+// The growth step shared by every growable list of the platform: a quarter of the capacity above
+// 64, 16 above 8, otherwise 4.
+constexpr Integer ListGrowthDelta(Integer Capacity) {
+  return Capacity > 64 ? Capacity / 4 : (Capacity > 8 ? 16 : 4);
+}
+
+enum class TComponentStateFlag { csLoading, csReading, csWriting, csDestroying, csDesigning };
+using TComponentState = TSet<TComponentStateFlag, 2>;
+inline constexpr TComponentStateFlag csLoading = TComponentStateFlag::csLoading;
+inline constexpr TComponentStateFlag csReading = TComponentStateFlag::csReading;
+inline constexpr TComponentStateFlag csWriting = TComponentStateFlag::csWriting;
+inline constexpr TComponentStateFlag csDestroying = TComponentStateFlag::csDestroying;
+inline constexpr TComponentStateFlag csDesigning = TComponentStateFlag::csDesigning;
+
+enum class TOperation { opInsert, opRemove };
+inline constexpr TOperation opInsert = TOperation::opInsert;
+inline constexpr TOperation opRemove = TOperation::opRemove;
+
+// A component has an owner that frees it, a name, a tag, and a list of the components it owns in
+// creation order. The owner and every component it owns hear of each component that is inserted
+// into or removed from the owner.
+class TComponent : public TPersistent {
+public:
+  explicit TComponent(TComponent* AOwner);
+  ~TComponent() override;
+
+  TComponent* Owner() const { return FOwner; }
+  const std::string& Name() const { return FName; }
+  virtual void SetName(const std::string& NewName);
+  Integer Tag() const { return FTag; }
+  void SetTag(Integer Value) { FTag = Value; }
+
+  Integer ComponentCount() const { return static_cast<Integer>(FComponents.size()); }
+  TComponent* Components(Integer Index) const;
+  Integer ComponentIndex() const;
+  void SetComponentIndex(Integer Value);
+  TComponent* FindComponent(const std::string& AName) const;
+
+  TComponentState ComponentState() const { return FComponentState; }
+  // Puts this component and every component it owns into (or out of) the form designer.
+  void SetDesigning(bool Value);
+
+  void InsertComponent(TComponent* AComponent);
+  void RemoveComponent(TComponent* AComponent);
+  // Marks this component and its components as being destroyed; destructors of descendants can
+  // rely on the flag being set before they run when the owner frees them.
+  void Destroying();
+
+  // Runs after the form has set every published property.
+  virtual void Loaded();
+
+protected:
+  virtual void Notification(TComponent* AComponent, TOperation Operation);
+  // Frees the owned components, last first. A descendant whose components may still reach its
+  // own members calls this from its destructor.
+  void DestroyComponents();
+
+private:
+  friend void LoadComponent(TComponent&, const std::function<void()>&);
+  void SetLoadingState(bool Loading);
+
+  TComponent* FOwner = nullptr;
+  std::string FName;
+  Integer FTag = 0;
+  std::vector<TComponent*> FComponents;
+  TComponentState FComponentState;
+};
+
+// The form description in C++: Describe creates the root's components and sets their published
+// properties while the root and everything it owns are loading; afterwards each owned
+// component's Loaded runs in component order, then the root's. A component created with a
+// loading owner starts out loading.
+void LoadComponent(TComponent& Root, const std::function<void()>& Describe);

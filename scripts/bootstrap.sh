@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Installs what a fresh Debian machine lacks to build and test Plotwerk, and nothing else.
+# Safe to run again: packages that are present are skipped.
+set -euo pipefail
+
+packages=(
+  cmake g++ make
+  qt6-base-dev            # Qt 6 Core, Gui, Widgets and PrintSupport development files
+  libjpeg-dev             # JPEG decoding
+  libgtest-dev libgmock-dev
+  libbenchmark-dev
+  fonts-liberation        # stand-ins for Arial and Times New Roman
+  xvfb                    # a real X display for screenshots
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed'; then
+    missing+=("$p")
+  fi
+done
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "bootstrap: all build packages are present."
+  exit 0
+fi
+
+echo "bootstrap: installing ${missing[*]}"
+if [ "$(id -u)" -eq 0 ]; then
+  apt_get=(apt-get)
+elif command -v sudo >/dev/null 2>&1 && sudo -n true 2>/dev/null; then
+  apt_get=(sudo apt-get)
+else
+  echo "bootstrap: cannot install packages without root. Run:" >&2
+  echo "  sudo apt-get update && sudo apt-get install -y ${missing[*]}" >&2
+  exit 1
+fi
+
+export DEBIAN_FRONTEND=noninteractive
+if ! "${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"; then
+  "${apt_get[@]}" update -q
+  "${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"
+fi
