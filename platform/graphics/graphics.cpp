@@ -1,0 +1,204 @@
+#include "platform/graphics/graphics.h"
+
+#include <array>
+#include <cstdlib>
+
+#include "platform/core/system.h"
+
+COLORREF ColorToRGB(TColor Color) {
+  if ((static_cast<LongWord>(Color) & 0xFF000000u) == 0xFF000000u) {
+    // The classic desktop scheme, indexed by the system colour number.
+    static constexpr std::array<COLORREF, 31> scheme = {
+        0xC8D0D4, 0xA56E3A, 0x6A240A, 0x808080, 0xC8D0D4, 0xFFFFFF, 0x000000, 0x000000,
+        0x000000, 0xFFFFFF, 0xC8D0D4, 0xC8D0D4, 0x808080, 0x6A240A, 0xFFFFFF, 0xC8D0D4,
+        0x808080, 0x808080, 0x000000, 0xC8D0D4, 0xFFFFFF, 0x404040, 0xC8D0D4, 0x000000,
+        0xE1FFFF, 0xB5B5B5, 0x800000, 0xF0CAA6, 0xC0C0C0, 0xFF3399, 0xC8D0D4};
+    const LongWord index = static_cast<LongWord>(Color) & 0xFF;
+    return index < scheme.size() ? scheme[index] : 0;
+  }
+  if (Color == clNone) return 0x000000;
+  if (Color == clDefault) return 0x000000;
+  return static_cast<COLORREF>(Color) & 0xFFFFFF;
+}
+
+// ---- TGraphicsObject ---------------------------------------------------------------------
+
+TGraphicsObject::~TGraphicsObject() {
+  if (FHandle != nullptr) DeleteObject(FHandle);
+}
+
+HGDIOBJ TGraphicsObject::Handle() {
+  if (FHandle == nullptr) FHandle = CreateHandle();
+  return FHandle;
+}
+
+void TGraphicsObject::Changed() {
+  // A context that still has the old object selected keeps it alive until it lets go.
+  if (FHandle != nullptr) DeleteObject(FHandle);
+  FHandle = nullptr;
+  if (OnChange) OnChange(this);
+}
+
+// ---- TPen --------------------------------------------------------------------------------
+
+int PenModeToRop2(TPenMode Mode) {
+  static constexpr std::array<int, 16> rops = {1, 16, 11, 6, 13, 4, 14, 5, 12, 3, 15, 2, 9, 8, 7, 10};
+  return rops[static_cast<std::size_t>(Mode)];
+}
+
+TPen::TPen() = default;
+
+void TPen::Assign(const TPersistent* Source) {
+  if (const auto* pen = dynamic_cast<const TPen*>(Source)) {
+    FColor = pen->FColor;
+    FWidth = pen->FWidth;
+    FStyle = pen->FStyle;
+    FMode = pen->FMode;
+    Changed();
+    return;
+  }
+  TGraphicsObject::Assign(Source);
+}
+
+void TPen::SetColor(TColor Value) {
+  if (FColor == Value) return;
+  FColor = Value;
+  Changed();
+}
+void TPen::SetWidth(Integer Value) {
+  if (Value < 0 || FWidth == Value) return;
+  FWidth = Value;
+  Changed();
+}
+void TPen::SetStyle(TPenStyle Value) {
+  if (FStyle == Value) return;
+  FStyle = Value;
+  Changed();
+}
+void TPen::SetMode(TPenMode Value) {
+  if (FMode == Value) return;
+  FMode = Value;
+  Changed();
+}
+
+HGDIOBJ TPen::CreateHandle() const {
+  return CreatePen(static_cast<int>(FStyle), FWidth, ColorToRGB(FColor));
+}
+
+// ---- TBrush ------------------------------------------------------------------------------
+
+TBrush::TBrush() = default;
+
+void TBrush::Assign(const TPersistent* Source) {
+  if (const auto* brush = dynamic_cast<const TBrush*>(Source)) {
+    FColor = brush->FColor;
+    FStyle = brush->FStyle;
+    Changed();
+    return;
+  }
+  TGraphicsObject::Assign(Source);
+}
+
+void TBrush::SetColor(TColor Value) {
+  if (FColor == Value) return;
+  FColor = Value;
+  // Picking a colour for a clear brush makes it solid again, as the platform's brush does.
+  if (FStyle == bsClear) FStyle = bsSolid;
+  Changed();
+}
+void TBrush::SetStyle(TBrushStyle Value) {
+  if (FStyle == Value) return;
+  FStyle = Value;
+  Changed();
+}
+
+HGDIOBJ TBrush::CreateHandle() const {
+  switch (FStyle) {
+    case bsSolid: return CreateSolidBrush(ColorToRGB(FColor));
+    case bsClear: return CreateBrushIndirect({BS_NULL, 0, 0});
+    default:
+      return CreateHatchBrush(static_cast<int>(FStyle) - static_cast<int>(bsHorizontal), ColorToRGB(FColor));
+  }
+}
+
+// ---- TFont -------------------------------------------------------------------------------
+
+TFont::TFont() = default;
+
+void TFont::Assign(const TPersistent* Source) {
+  if (const auto* font = dynamic_cast<const TFont*>(Source)) {
+    FName = font->FName;
+    FHeight = font->FHeight;
+    FStyle = font->FStyle;
+    FColor = font->FColor;
+    FPitch = font->FPitch;
+    FCharset = font->FCharset;
+    FPixelsPerInch = font->FPixelsPerInch;
+    Changed();
+    return;
+  }
+  TGraphicsObject::Assign(Source);
+}
+
+void TFont::SetName(const std::string& Value) {
+  if (Value.empty() || FName == Value) return;
+  FName = Value;
+  Changed();
+}
+void TFont::SetHeight(Integer Value) {
+  if (FHeight == Value) return;
+  FHeight = Value;
+  Changed();
+}
+Integer TFont::Size() const { return -Round(static_cast<double>(FHeight) * 72 / FPixelsPerInch); }
+void TFont::SetSize(Integer Value) { SetHeight(-Round(static_cast<double>(Value) * FPixelsPerInch / 72)); }
+void TFont::SetStyle(TFontStyles Value) {
+  if (FStyle == Value) return;
+  FStyle = Value;
+  Changed();
+}
+void TFont::SetColor(TColor Value) {
+  if (FColor == Value) return;
+  FColor = Value;
+  Changed();
+}
+void TFont::SetPitch(TFontPitch Value) {
+  if (FPitch == Value) return;
+  FPitch = Value;
+  Changed();
+}
+void TFont::SetCharset(TFontCharset Value) {
+  if (FCharset == Value) return;
+  FCharset = Value;
+  Changed();
+}
+
+void TFont::SetHandle(HFONT Value) {
+  LOGFONT lf;
+  if (!GetObject(Value, lf)) return;
+  FName = lf.lfFaceName;
+  FHeight = lf.lfHeight;
+  TFontStyles style;
+  if (lf.lfWeight >= FW_BOLD) style.Include(fsBold);
+  if (lf.lfItalic) style.Include(fsItalic);
+  if (lf.lfUnderline) style.Include(fsUnderline);
+  if (lf.lfStrikeOut) style.Include(fsStrikeOut);
+  FStyle = style;
+  FCharset = lf.lfCharSet;
+  const Byte pitch = lf.lfPitchAndFamily & 3;
+  FPitch = pitch == FIXED_PITCH ? fpFixed : (pitch == VARIABLE_PITCH ? fpVariable : fpDefault);
+  Changed();
+}
+
+HGDIOBJ TFont::CreateHandle() const {
+  LOGFONT lf;
+  lf.lfHeight = FHeight;
+  lf.lfWeight = FStyle.Contains(fsBold) ? FW_BOLD : FW_NORMAL;
+  lf.lfItalic = FStyle.Contains(fsItalic);
+  lf.lfUnderline = FStyle.Contains(fsUnderline);
+  lf.lfStrikeOut = FStyle.Contains(fsStrikeOut);
+  lf.lfCharSet = FCharset;
+  lf.lfFaceName = FName;
+  lf.lfPitchAndFamily = FPitch == fpFixed ? FIXED_PITCH : (FPitch == fpVariable ? VARIABLE_PITCH : DEFAULT_PITCH);
+  return CreateFontIndirect(lf);
+}

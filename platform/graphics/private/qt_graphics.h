@@ -1,0 +1,171 @@
+#pragma once
+
+// The native side of the graphics layer, for the platform's own .cpp files only (it includes Qt).
+//
+// What other platform code may use:
+// - CreateImageDC(QImage*): a device context that draws straight onto an image the caller owns,
+//   such as a window's backing image. The image must outlive the context; free the context with
+//   DeleteDC (or delete). Its device caps are the image's size at the screen resolution unless
+//   given.
+// - CreatePainterDC(QPainter*, caps): a device context that draws through a painter the caller
+//   has begun on any paint device, a printer or PDF page included. The painter's state is saved
+//   and restored around every call, so the caller may keep using it between calls and may start
+//   new pages while the context lives.
+// - BitmapImage(TBitmap&): the bitmap's own image (Format_RGB32), for blitting it to a window.
+// - ToQColor / ToColorRef: colour conversion.
+// Everything else here is the machinery behind the public calls of gdi.h.
+
+#include <QColor>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
+#include <QRegion>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/core/streams.h"
+#include "platform/graphics/gdi.h"
+
+class TBitmap;
+
+struct TGdiObject {
+  enum class TKind { Pen = OBJ_PEN, Brush = OBJ_BRUSH, Font = OBJ_FONT, Region = OBJ_REGION };
+  explicit TGdiObject(TKind kind) : Kind(kind) {}
+  TKind Kind;
+  bool Stock = false;
+  bool DeletePending = false;
+  int SelectCount = 0;  // contexts and saved states that hold it
+  LOGPEN Pen;
+  LOGBRUSH Brush;
+  LOGFONT Font;
+  QRegion Region;
+};
+
+QColor ToQColor(COLORREF Color);
+COLORREF ToColorRef(QRgb Color);
+// The face a font name resolves to on this system (Arial → Liberation Sans and so on).
+QString ResolveFaceName(const std::string& Name);
+
+// A device context with drawing state. Descendants either paint (TPaintDC) or record a metafile;
+// the public calls of gdi.h land in the virtual operations below, in logical coordinates.
+class TGraphicsDC : public TDeviceContext {
+public:
+  explicit TGraphicsDC(const TDeviceCaps& Caps);
+  ~TGraphicsDC() override;
+
+  int SaveDC() override;
+  bool RestoreDC(int SavedDC) override;
+
+  struct TState {
+    HGDIOBJ Pen = nullptr;
+    HGDIOBJ Brush = nullptr;
+    HGDIOBJ Font = nullptr;
+    int Rop2 = R2_COPYPEN;
+    COLORREF TextColor = 0;
+    COLORREF BkColor = 0xFFFFFF;
+    int BkMode = OPAQUE;
+    int PolyFillMode = ALTERNATE;
+    unsigned TextAlign = TA_LEFT | TA_TOP;
+    TPoint Position;
+    std::optional<QRegion> Clip;  // device pixels
+  };
+  TState& State() { return FState; }
+  const TState& State() const { return FState; }
+  HGDIOBJ Select(HGDIOBJ Object);
+
+  // Lengths between logical units and device pixels (signs dropped).
+  Integer LengthToDevice(Integer Length, bool Vertical) const { return LengthLPtoDP(Length, Vertical); }
+  Integer LengthToLogical(double DeviceLength, bool Vertical) const;
+  // A logical rectangle in device pixels, normalised.
+  QRect DeviceRect(const TRect& R) const;
+  QRegion DeviceRegion(const QRegion& Logical) const;
+  // The selected font at the size the mapping gives it.
+  QFont DeviceFont() const;
+  // The whole device in device pixels.
+  virtual QRect DeviceBounds() const;
+
+  virtual bool DrawPolyline(const TPoint* Points, int Count);
+  virtual bool DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, int Lines) = 0;
+  virtual bool DrawPolyPolygon(const TPoint* Points, const Integer* Counts, int Polygons) = 0;
+  virtual bool DrawLineTo(TPoint To) = 0;
+  virtual bool DrawRectangle(const TRect& R) = 0;
+  virtual bool DrawEllipse(const TRect& R) = 0;
+  virtual bool DrawRoundRect(const TRect& R, Integer Width, Integer Height) = 0;
+  enum class TArcKind { Arc, Chord, Pie };
+  virtual bool DrawArc(TArcKind Kind, const TRect& Box, TPoint Start, TPoint End) = 0;
+  virtual bool FillRegion(const QRegion& Logical, HBRUSH Brush) = 0;
+  virtual bool DrawTextOut(TPoint P, unsigned Options, const TRect* R, std::string_view Text) = 0;
+  virtual bool SetPixelAt(TPoint P, COLORREF Color) = 0;
+  virtual COLORREF GetPixelAt(TPoint P);
+  virtual bool PatternBlt(const TRect& R, LongWord Rop);
+  virtual bool Blt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, LongWord Rop);
+  // The image the context draws into, nil when it draws elsewhere.
+  virtual QImage* TargetImage() { return nullptr; }
+
+private:
+  void Retain(const TState& S);
+  void Release(const TState& S);
+
+  TState FState;
+  std::vector<TState> FSaved;
+};
+
+// A context that paints with QPainter, either on an image or through a caller's painter.
+class TPaintDC : public TGraphicsDC {
+public:
+  TPaintDC(QImage* Image, const TDeviceCaps& Caps);
+  TPaintDC(QPainter* Painter, const TDeviceCaps& Caps);
+  ~TPaintDC() override;
+
+  QRect DeviceBounds() const override;
+  QImage* TargetImage() override { return FImage; }
+  // A context that owns its image (CreateCompatibleDC, bitmaps) may swap it for another size.
+  void SetOwnedImage(QImage Image);
+
+  bool DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, int Lines) override;
+  bool DrawPolyPolygon(const TPoint* Points, const Integer* Counts, int Polygons) override;
+  bool DrawLineTo(TPoint To) override;
+  bool DrawRectangle(const TRect& R) override;
+  bool DrawEllipse(const TRect& R) override;
+  bool DrawRoundRect(const TRect& R, Integer Width, Integer Height) override;
+  bool DrawArc(TArcKind Kind, const TRect& Box, TPoint Start, TPoint End) override;
+  bool FillRegion(const QRegion& Logical, HBRUSH Brush) override;
+  bool DrawTextOut(TPoint P, unsigned Options, const TRect* R, std::string_view Text) override;
+  bool SetPixelAt(TPoint P, COLORREF Color) override;
+  COLORREF GetPixelAt(TPoint P) override;
+  bool PatternBlt(const TRect& R, LongWord Rop) override;
+  bool Blt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, LongWord Rop) override;
+
+private:
+  class TPainterScope;
+  QPointF DevicePoint(TPoint P) const;
+  QPen DevicePen() const;
+  QBrush DeviceBrush(HGDIOBJ Brush) const;
+  bool PenVisible() const;
+  void StrokeAndFill(TPainterScope& Scope, const QPainterPath& Outline, const QPainterPath& Fill);
+
+  QImage* FImage = nullptr;
+  QPainter* FPainter = nullptr;
+  std::optional<QImage> FOwnedImage;
+};
+
+// Caps of a screen-like device for an image: its size at 96 dots per inch.
+TDeviceCaps ImageCaps(const QImage& Image);
+HDC CreateImageDC(QImage* Image);
+HDC CreateImageDC(QImage* Image, const TDeviceCaps& Caps);
+HDC CreatePainterDC(QPainter* Painter, const TDeviceCaps& Caps);
+TGraphicsDC* GraphicsDC(HDC DC);
+QImage& BitmapImage(TBitmap& Bitmap);
+const QImage& BitmapImage(const TBitmap& Bitmap);
+// Makes sure a QGuiApplication exists before fonts are used (tests and tools without windows).
+void EnsureGuiApplication();
+
+// Helpers the picture classes share.
+// The rest of Stream as bytes; EInvalidGraphic when empty or larger than Limit.
+QByteArray ReadRest(TStream& Stream, Int64 Limit);
+void DrawImageStretched(HDC Dest, const TRect& R, const QImage& Image, LongWord Rop);
+// Mask: white where the image is transparent, black where it is opaque.
+void DrawImageMasked(HDC Dest, const TRect& R, const QImage& Image, const QImage& Mask);
+QImage MaskOf(const QImage& Image, COLORREF Transparent);

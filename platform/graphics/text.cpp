@@ -1,0 +1,173 @@
+// Text output, measurement and the word-breaking layout of DrawText. Measuring happens in device
+// pixels with the font at the size the mapping gives it; results go back to logical units.
+
+#include <QFontMetricsF>
+#include <QStringList>
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/core/system.h"
+#include "platform/graphics/gdi.h"
+#include "platform/graphics/private/qt_graphics.h"
+
+namespace {
+
+QString FromUtf8(std::string_view Text) {
+  return QString::fromUtf8(Text.data(), static_cast<qsizetype>(Text.size()));
+}
+
+struct TDeviceMetrics {
+  int Ascent = 0;
+  int Descent = 0;
+  int Leading = 0;
+  int Height() const { return Ascent + Descent; }
+};
+
+TDeviceMetrics MetricsOf(const QFontMetricsF& fm) {
+  return {Round(fm.ascent()), Round(fm.descent()), std::max(0, Round(fm.leading()))};
+}
+
+int DeviceWidth(const QFontMetricsF& fm, const QString& text) { return Round(fm.horizontalAdvance(text)); }
+
+// Lines of the text as DrawText lays them out within MaxWidth device pixels.
+QStringList LayoutLines(const QFontMetricsF& fm, const QString& text, unsigned format, int maxWidth) {
+  QString body = text;
+  body.remove(QLatin1Char('\r'));
+  if (format & DT_SINGLELINE) return {body.replace(QLatin1Char('\n'), QLatin1Char(' '))};
+  QStringList lines;
+  for (const QString& paragraph : body.split(QLatin1Char('\n'))) {
+    if (!(format & DT_WORDBREAK)) {
+      lines << paragraph;
+      continue;
+    }
+    // Greedy breaking at blanks; a word wider than the rectangle keeps a line of its own.
+    QString current;
+    for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+      const QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
+      if (current.isEmpty() || DeviceWidth(fm, candidate) <= maxWidth) {
+        current = candidate;
+      } else {
+        lines << current;
+        current = word;
+      }
+    }
+    lines << current;
+  }
+  return lines;
+}
+
+}  // namespace
+
+bool TextOut(HDC DC, Integer X, Integer Y, std::string_view Text) {
+  return ExtTextOut(DC, X, Y, 0, nullptr, Text);
+}
+
+bool ExtTextOut(HDC DC, Integer X, Integer Y, unsigned Options, const TRect* R,
+                std::string_view Text) {
+  TGraphicsDC* dc = GraphicsDC(DC);
+  if (dc == nullptr) return false;
+  return dc->DrawTextOut({X, Y}, Options, R, Text);
+}
+
+bool GetTextExtentPoint32(HDC DC, std::string_view Text, TSize* Size) {
+  TGraphicsDC* dc = GraphicsDC(DC);
+  if (dc == nullptr || Size == nullptr) return false;
+  const QFontMetricsF fm(dc->DeviceFont());
+  const TDeviceMetrics m = MetricsOf(fm);
+  Size->cx = dc->LengthToLogical(DeviceWidth(fm, FromUtf8(Text)), false);
+  Size->cy = dc->LengthToLogical(m.Height(), true);
+  return true;
+}
+
+bool GetTextExtentExPoint(HDC DC, std::string_view Text, Integer MaxExtent, int* Fit,
+                          TSize* Size) {
+  TGraphicsDC* dc = GraphicsDC(DC);
+  if (dc == nullptr) return false;
+  const QFontMetricsF fm(dc->DeviceFont());
+  const QString text = FromUtf8(Text);
+  const int maxDevice = dc->LengthToDevice(MaxExtent, false);
+  int fit = 0;
+  if (Fit != nullptr) {
+    // Count whole characters (a surrogate pair is one) while the leading run still fits.
+    qsizetype i = 0;
+    while (i < text.size()) {
+      const qsizetype next = i + ((text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1);
+      if (DeviceWidth(fm, text.left(next)) > maxDevice) break;
+      ++fit;
+      i = next;
+    }
+    *Fit = fit;
+  }
+  if (Size != nullptr) {
+    Size->cx = dc->LengthToLogical(DeviceWidth(fm, text), false);
+    Size->cy = dc->LengthToLogical(MetricsOf(fm).Height(), true);
+  }
+  return true;
+}
+
+bool GetTextMetrics(HDC DC, TEXTMETRIC* Metrics) {
+  TGraphicsDC* dc = GraphicsDC(DC);
+  if (dc == nullptr || Metrics == nullptr) return false;
+  const QFont font = dc->DeviceFont();
+  const QFontMetricsF fm(font);
+  const TDeviceMetrics m = MetricsOf(fm);
+  Metrics->tmAscent = dc->LengthToLogical(m.Ascent, true);
+  Metrics->tmDescent = dc->LengthToLogical(m.Descent, true);
+  Metrics->tmHeight = dc->LengthToLogical(m.Height(), true);
+  Metrics->tmInternalLeading = dc->LengthToLogical(std::max(0, m.Height() - font.pixelSize()), true);
+  Metrics->tmExternalLeading = dc->LengthToLogical(m.Leading, true);
+  Metrics->tmAveCharWidth = dc->LengthToLogical(fm.averageCharWidth(), false);
+  Metrics->tmMaxCharWidth = dc->LengthToLogical(fm.maxWidth(), false);
+  return true;
+}
+
+std::string GetTextFace(HDC DC) {
+  TGraphicsDC* dc = GraphicsDC(DC);
+  return dc == nullptr ? std::string() : dc->State().Font->Font.lfFaceName;
+}
+
+int DrawText(HDC DC, std::string_view Text, TRect* R, unsigned Format) {
+  return DrawTextEx(DC, Text, R, Format, nullptr);
+}
+
+int DrawTextEx(HDC DC, std::string_view Text, TRect* R, unsigned Format, DRAWTEXTPARAMS* Params) {
+  TGraphicsDC* dc = GraphicsDC(DC);
+  if (dc == nullptr || R == nullptr) return 0;
+  const QFontMetricsF fm(dc->DeviceFont());
+  const TDeviceMetrics m = MetricsOf(fm);
+  const int lineHeight = m.Height() + ((Format & DT_EXTERNALLEADING) ? m.Leading : 0);
+  const QRect box = dc->DeviceRect(*R);
+  const QStringList lines = LayoutLines(fm, FromUtf8(Text), Format, box.width());
+  int widest = 0;
+  for (const QString& line : lines) widest = std::max(widest, DeviceWidth(fm, line));
+  const int height = lineHeight * static_cast<int>(lines.size());
+  if (Params != nullptr) Params->uiLengthDrawn = static_cast<unsigned>(Text.size());
+
+  if (Format & DT_CALCRECT) {
+    R->Right = R->Left + dc->LengthToLogical(widest, false);
+    R->Bottom = R->Top + dc->LengthToLogical(height, true);
+    return dc->LengthToLogical(height, true);
+  }
+
+  int top = box.top();
+  if (Format & DT_SINGLELINE) {
+    if (Format & DT_VCENTER) top += (box.height() - lineHeight) / 2;
+    else if (Format & DT_BOTTOM) top += box.height() - lineHeight;
+  }
+  // Lines are placed in device pixels; the context's own alignment flags do not apply here.
+  const unsigned oldAlign = SetTextAlign(DC, TA_LEFT | TA_TOP);
+  const bool clip = !(Format & DT_NOCLIP);
+  for (qsizetype i = 0; i < lines.size(); ++i) {
+    const int width = DeviceWidth(fm, lines[i]);
+    int left = box.left();
+    if (Format & DT_CENTER) left += (box.width() - width) / 2;
+    else if (Format & DT_RIGHT) left += box.width() - width;
+    const TPoint p = dc->DPtoLP({left, top + static_cast<int>(i) * lineHeight});
+    const QByteArray utf8 = lines[i].toUtf8();
+    dc->DrawTextOut(p, clip ? ETO_CLIPPED : 0, clip ? R : nullptr,
+                    std::string_view(utf8.constData(), static_cast<std::size_t>(utf8.size())));
+  }
+  SetTextAlign(DC, oldAlign);
+  return dc->LengthToLogical(height, true);
+}

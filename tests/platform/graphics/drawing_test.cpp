@@ -1,0 +1,292 @@
+#include <gtest/gtest.h>
+
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/gdi.h"
+#include "pixel_helpers.h"
+
+namespace {
+
+// A background of varied colours, so that raster modes have something to combine with.
+void PaintStripes(HDC DC, Integer Width, Integer Height) {
+  const COLORREF colours[] = {RGB(200, 30, 30), RGB(20, 180, 60), RGB(10, 20, 240), RGB(250, 250, 0), RGB(90, 90, 90)};
+  for (Integer x = 0; x < Width; x += 4) {
+    HBRUSH brush = CreateSolidBrush(colours[(x / 4) % 5]);
+    FillRect(DC, {x, 0, x + 4, Height}, brush);
+    DeleteObject(brush);
+  }
+}
+
+TEST(DrawingTest, FilledShapesCoverTheirBoxLessRightAndBottomEdge) {
+  struct Case {
+    const char* name;
+    bool (*draw)(HDC, Integer, Integer, Integer, Integer);
+    int pen;
+  };
+  const Case cases[] = {{"rectangle", &Rectangle, BLACK_PEN},
+                        {"ellipse", &Ellipse, BLACK_PEN},
+                        {"rectangle without pen", &Rectangle, NULL_PEN},
+                        {"ellipse without pen", &Ellipse, NULL_PEN}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bitmap;
+    HDC dc = WhiteBitmap(bitmap, 40, 30);
+    SelectObject(dc, GetStockObject(c.pen));
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    c.draw(dc, 5, 4, 25, 16);
+    EXPECT_EQ(InkBounds(bitmap), (TRect{5, 4, 25, 16}));
+  }
+}
+
+TEST(DrawingTest, LinesLeaveOutTheirLastPoint) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 20, 20);
+  MoveToEx(dc, 2, 3, nullptr);
+  LineTo(dc, 12, 3);
+  EXPECT_EQ(GetPixel(dc, 2, 3), 0u);
+  EXPECT_EQ(GetPixel(dc, 11, 3), 0u);
+  EXPECT_EQ(GetPixel(dc, 12, 3), 0xFFFFFFu);
+  TPoint position;
+  GetCurrentPositionEx(dc, &position);
+  EXPECT_EQ(position, (TPoint{12, 3}));
+}
+
+TEST(DrawingTest, NotXorDrawnTwiceRestoresEveryPixel) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 60, 50);
+  PaintStripes(dc, 60, 50);
+  const auto before = Snapshot(bitmap);
+  const TPoint zigzag[] = {{3, 3}, {50, 10}, {10, 40}, {55, 45}};
+  const TPoint star[] = {{30, 2}, {40, 45}, {5, 15}, {55, 15}, {20, 45}};
+  auto drawAll = [&] {
+    Polyline(dc, zigzag, 4);
+    MoveToEx(dc, 5, 45, nullptr);
+    LineTo(dc, 45, 5);
+    LineTo(dc, 58, 30);
+    Rectangle(dc, 8, 8, 40, 30);
+    Ellipse(dc, 12, 6, 52, 44);
+    Polygon(dc, star, 5);
+    Arc(dc, 4, 4, 40, 40, 40, 20, 20, 4);
+  };
+  SetROP2(dc, R2_NOTXORPEN);
+  SelectObject(dc, GetStockObject(NULL_BRUSH));
+  drawAll();
+  EXPECT_NE(Snapshot(bitmap), before);
+  drawAll();
+  EXPECT_EQ(Snapshot(bitmap), before);
+}
+
+TEST(DrawingTest, CanvasPenModeNotXorDrawnTwiceRestores) {
+  TBitmap bitmap;
+  WhiteBitmap(bitmap, 30, 30);
+  PaintStripes(bitmap.Canvas()->Handle(), 30, 30);
+  const auto before = Snapshot(bitmap);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Pen()->SetMode(pmNotXor);
+  canvas->Brush()->SetStyle(bsClear);
+  for (int pass = 0; pass < 2; ++pass) {
+    canvas->Rectangle(3, 3, 20, 25);
+    canvas->MoveTo(0, 29);
+    canvas->LineTo(29, 0);
+  }
+  EXPECT_EQ(Snapshot(bitmap), before);
+}
+
+TEST(DrawingTest, PenWidthScalesWithTheMappingAndNeverFlips) {
+  // Two pixels per unit across, four down, with the Y axis pointing up.
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 100, 100);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 100, 100, nullptr);
+  SetViewportExtEx(dc, 200, -400, nullptr);
+  SetViewportOrgEx(dc, 10, 90, nullptr);
+  HPEN wide = CreatePen(PS_SOLID, 5, 0);
+  SelectObject(dc, wide);
+  MoveToEx(dc, 5, 10, nullptr);   // device (20, 50)
+  LineTo(dc, 35, 10);             // device (80, 50)
+  const TRect ink = InkBounds(bitmap);
+  EXPECT_EQ(ink.Bottom - ink.Top, 10);  // 5 units at the X axis's 2 pixels per unit
+  EXPECT_EQ(ink.Top, 45);
+  DeleteObject(SelectObject(dc, GetStockObject(BLACK_PEN)));
+
+  TBitmap thin;
+  HDC thinDc = WhiteBitmap(thin, 100, 100);
+  SetMapMode(thinDc, MM_ANISOTROPIC);
+  SetWindowExtEx(thinDc, 100, 100, nullptr);
+  SetViewportExtEx(thinDc, 400, -400, nullptr);
+  HPEN one = CreatePen(PS_SOLID, 1, 0);
+  SelectObject(thinDc, one);
+  MoveToEx(thinDc, 1, -5, nullptr);
+  LineTo(thinDc, 20, -5);
+  const TRect thinInk = InkBounds(thin);
+  EXPECT_EQ(thinInk.Bottom - thinInk.Top, 1);
+  DeleteObject(SelectObject(thinDc, GetStockObject(BLACK_PEN)));
+}
+
+TEST(DrawingTest, PolygonFillModeDecidesTheStarsCentre) {
+  const TPoint star[] = {{30, 2}, {42, 56}, {2, 20}, {58, 20}, {18, 56}};
+  for (int mode : {ALTERNATE, WINDING}) {
+    TBitmap bitmap;
+    HDC dc = WhiteBitmap(bitmap, 60, 60);
+    SelectObject(dc, GetStockObject(NULL_PEN));
+    SelectObject(dc, GetStockObject(BLACK_BRUSH));
+    SetPolyFillMode(dc, mode);
+    Polygon(dc, star, 5);
+    EXPECT_EQ(GetPixel(dc, 30, 30), mode == WINDING ? 0u : 0xFFFFFFu) << mode;
+    EXPECT_EQ(GetPixel(dc, 30, 10), 0u);
+  }
+}
+
+TEST(DrawingTest, HatchBrushOnClearBackgroundLeavesTheGaps) {
+  TBitmap bitmap;
+  WhiteBitmap(bitmap, 32, 32);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(clAqua);
+  canvas->Brush()->SetStyle(bsDiagCross);
+  canvas->FillRect({0, 0, 32, 32});
+  const int aqua = CountPixels(bitmap, ColorToRGB(clAqua));
+  const int white = CountPixels(bitmap, 0xFFFFFF);
+  EXPECT_GT(aqua, 32 * 4);
+  EXPECT_GT(white, 32 * 4);
+  EXPECT_EQ(aqua + white, 32 * 32);
+  // Both diagonals: a pixel and its mirror image across the vertical axis agree.
+  HDC dc = canvas->Handle();
+  int mirrored = 0;
+  for (Integer x = 0; x < 8; ++x) mirrored += GetPixel(dc, x, 5) == GetPixel(dc, 7 - x, 5);
+  EXPECT_GE(mirrored, 6);
+}
+
+TEST(DrawingTest, RegionsAnswerPointAndRectangleTests) {
+  HRGN ellipse = CreateEllipticRgn(0, 0, 20, 10);
+  HRGN square = CreateRectRgn(15, 0, 30, 10);
+  HRGN both = CreateRectRgn(0, 0, 0, 0);
+  const TPoint triangle[] = {{0, 0}, {20, 0}, {0, 20}};
+  HRGN polygon = CreatePolygonRgn(triangle, 3, WINDING);
+  struct Case {
+    HRGN region;
+    TPoint p;
+    bool inside;
+  } cases[] = {{ellipse, {10, 5}, true},  {ellipse, {0, 0}, false},   {ellipse, {19, 5}, true},
+               {ellipse, {20, 5}, false}, {square, {29, 9}, true},    {square, {30, 9}, false},
+               {polygon, {2, 2}, true},   {polygon, {15, 15}, false}};
+  for (const Case& c : cases) EXPECT_EQ(PtInRegion(c.region, c.p.X, c.p.Y), c.inside) << c.p.X << "," << c.p.Y;
+
+  EXPECT_EQ(CombineRgn(both, ellipse, square, RGN_AND), SIMPLEREGION + 1);
+  TRect box;
+  GetRgnBox(both, &box);
+  EXPECT_EQ(box.Left, 15);
+  EXPECT_LE(box.Right, 20);
+  EXPECT_TRUE(RectInRegion(ellipse, {8, 3, 12, 7}));
+  EXPECT_FALSE(RectInRegion(ellipse, {0, 0, 2, 2}));
+  EXPECT_EQ(CombineRgn(both, square, ellipse, RGN_DIFF), COMPLEXREGION);
+  EXPECT_FALSE(PtInRegion(both, 16, 5));
+  EXPECT_TRUE(PtInRegion(both, 25, 5));
+  for (HRGN r : {ellipse, square, both, polygon}) EXPECT_TRUE(DeleteObject(r));
+}
+
+TEST(DrawingTest, ClipRegionAndClipRectLimitDrawing) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 40, 40);
+  HRGN clip = CreateRectRgn(10, 10, 30, 30);
+  SelectClipRgn(dc, clip);
+  DeleteObject(clip);  // the context keeps its own copy
+  IntersectClipRect(dc, 0, 0, 20, 40);
+  HBRUSH black = CreateSolidBrush(0);
+  FillRect(dc, {0, 0, 40, 40}, black);
+  DeleteObject(black);
+  SelectClipRgn(dc, nullptr);
+  EXPECT_EQ(InkBounds(bitmap), (TRect{10, 10, 20, 30}));
+  EXPECT_EQ(CountPixels(bitmap, 0), 10 * 20);
+}
+
+TEST(DrawingTest, ClipBoxIsInLogicalUnits) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 100, 80);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 10, 10, nullptr);
+  SetViewportExtEx(dc, 20, -20, nullptr);
+  SetViewportOrgEx(dc, 0, 80, nullptr);
+  TRect box;
+  EXPECT_EQ(GetClipBox(dc, &box), SIMPLEREGION);
+  EXPECT_EQ(box, (TRect{0, 0, 50, 40}));
+  IntersectClipRect(dc, 10, 10, 20, 30);
+  GetClipBox(dc, &box);
+  EXPECT_EQ(box, (TRect{10, 10, 20, 30}));
+  EXPECT_EQ(bitmap.Canvas()->ClipRect(), (TRect{10, 10, 20, 30}));
+}
+
+TEST(DrawingTest, RestoreDCBringsBackObjectsModesClipAndMapping) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 20, 20);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  const int level = SaveDC(dc);
+  SelectObject(dc, red);
+  SetTextColor(dc, RGB(1, 2, 3));
+  SetROP2(dc, R2_XORPEN);
+  SetBkMode(dc, TRANSPARENT);
+  SetWindowOrgEx(dc, 5, 5, nullptr);
+  IntersectClipRect(dc, 0, 0, 1, 1);
+  EXPECT_TRUE(RestoreDC(dc, level));
+  EXPECT_EQ(GetCurrentObject(dc, OBJ_PEN), GetStockObject(BLACK_PEN));
+  EXPECT_EQ(GetTextColor(dc), 0u);
+  EXPECT_EQ(GetROP2(dc), R2_COPYPEN);
+  EXPECT_EQ(GetBkMode(dc), OPAQUE);
+  TRect box;
+  GetClipBox(dc, &box);
+  EXPECT_EQ(box, (TRect{0, 0, 20, 20}));
+  EXPECT_FALSE(RestoreDC(dc, level));
+  EXPECT_TRUE(DeleteObject(red));
+}
+
+TEST(DrawingTest, DeletingASelectedObjectWaitsUntilItIsDeselected) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 10, 10);
+  HPEN red = CreatePen(PS_SOLID, 1, RGB(255, 0, 0));
+  SelectObject(dc, red);
+  SaveDC(dc);
+  EXPECT_TRUE(DeleteObject(red));
+  MoveToEx(dc, 0, 1, nullptr);
+  LineTo(dc, 5, 1);
+  EXPECT_EQ(GetPixel(dc, 2, 1), RGB(255, 0, 0));
+  SelectObject(dc, GetStockObject(BLACK_PEN));
+  RestoreDC(dc, -1);  // the saved state still held the pen
+  MoveToEx(dc, 5, 1, nullptr);
+  LineTo(dc, 5, 5);
+  EXPECT_EQ(GetPixel(dc, 5, 3), RGB(255, 0, 0));
+  EXPECT_FALSE(DeleteObject(GetStockObject(BLACK_PEN)));
+}
+
+TEST(DrawingTest, FrameRgnPaintsOnlyTheInnerBorder) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 30, 30);
+  HRGN region = CreateRectRgn(5, 5, 25, 25);
+  HBRUSH black = CreateSolidBrush(0);
+  FrameRgn(dc, region, black, 2, 3);
+  EXPECT_EQ(InkBounds(bitmap), (TRect{5, 5, 25, 25}));
+  EXPECT_EQ(GetPixel(dc, 6, 15), 0u);
+  EXPECT_EQ(GetPixel(dc, 7, 15), 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 15, 7), 0u);
+  EXPECT_EQ(GetPixel(dc, 15, 8), 0xFFFFFFu);
+  FillRgn(dc, region, black);
+  EXPECT_EQ(CountPixels(bitmap, 0), 400);
+  DeleteObject(region);
+  DeleteObject(black);
+}
+
+TEST(DrawingTest, PieAndChordCloseTheirArc) {
+  // A quarter from the right (3 o'clock) counter-clockwise to the top.
+  TBitmap pie;
+  HDC dc = WhiteBitmap(pie, 40, 40);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Pie(dc, 0, 0, 40, 40, 40, 20, 20, 0);
+  EXPECT_EQ(GetPixel(dc, 28, 12), 0u);   // inside the upper right quarter
+  EXPECT_EQ(GetPixel(dc, 12, 12), 0xFFFFFFu);
+  EXPECT_EQ(GetPixel(dc, 28, 28), 0xFFFFFFu);
+  TBitmap chord;
+  dc = WhiteBitmap(chord, 40, 40);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Chord(dc, 0, 0, 40, 40, 40, 20, 20, 0);
+  EXPECT_EQ(GetPixel(dc, 33, 7), 0u);    // between the arc and its chord
+  EXPECT_EQ(GetPixel(dc, 24, 16), 0xFFFFFFu);  // on the centre's side of the chord
+}
+
+}  // namespace
