@@ -722,6 +722,20 @@ HDC CreateImageDC(QImage* Image) { return CreateImageDC(Image, ImageCaps(*Image)
 HDC CreateImageDC(QImage* Image, const TDeviceCaps& Caps) { return new TPaintDC(Image, Caps); }
 HDC CreatePainterDC(QPainter* Painter, const TDeviceCaps& Caps) { return new TPaintDC(Painter, Caps); }
 
+namespace {
+// Paints through a painter of its own that stays active for the context's lifetime, which paged
+// devices need: ending the painter of a PDF writer ends the document.
+class TDevicePainterDC : public TPaintDC {
+public:
+  TDevicePainterDC(QPaintDevice* Device, const TDeviceCaps& Caps) : TPaintDC(&FOwnPainter, Caps), FOwnPainter(Device) {}
+
+private:
+  QPainter FOwnPainter;
+};
+}  // namespace
+
+HDC CreatePaintDeviceDC(QPaintDevice* Device, const TDeviceCaps& Caps) { return new TDevicePainterDC(Device, Caps); }
+
 TDeviceCaps ImageCaps(const QImage& Image) {
   return TDeviceCaps::ForPixels(Image.width(), Image.height(), 96);
 }

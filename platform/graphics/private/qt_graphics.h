@@ -11,6 +11,9 @@
 //   has begun on any paint device, a printer or PDF page included. The painter's state is saved
 //   and restored around every call, so the caller may keep using it between calls and may start
 //   new pages while the context lives.
+// - CreatePaintDeviceDC(QPaintDevice*, caps): the same with a painter the context begins on the
+//   device itself and ends when it is deleted (a QPdfWriter or QPrinter page, an off-screen
+//   pixmap).
 // - BitmapImage(TBitmap&): the bitmap's own image (Format_RGB32), for blitting it to a window.
 // - ToQColor / ToColorRef: colour conversion.
 // Everything else here is the machinery behind the public calls of gdi.h.
@@ -156,6 +159,7 @@ TDeviceCaps ImageCaps(const QImage& Image);
 HDC CreateImageDC(QImage* Image);
 HDC CreateImageDC(QImage* Image, const TDeviceCaps& Caps);
 HDC CreatePainterDC(QPainter* Painter, const TDeviceCaps& Caps);
+HDC CreatePaintDeviceDC(QPaintDevice* Device, const TDeviceCaps& Caps);
 TGraphicsDC* GraphicsDC(HDC DC);
 QImage& BitmapImage(TBitmap& Bitmap);
 const QImage& BitmapImage(const TBitmap& Bitmap);
