@@ -739,3 +739,9 @@ HDC CreatePaintDeviceDC(QPaintDevice* Device, const TDeviceCaps& Caps) { return 
 TDeviceCaps ImageCaps(const QImage& Image) {
   return TDeviceCaps::ForPixels(Image.width(), Image.height(), 96);
 }
+
+#if defined(__SANITIZE_ADDRESS__)
+// Fontconfig keeps its configuration for the life of the process, as the font database that uses
+// it does; leak checks in sanitizer builds are about our own allocations.
+extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig\n"; }
+#endif

@@ -60,6 +60,7 @@ TEST(TextTest, WindowsFaceNamesResolveToTheLiberationFonts) {
   EXPECT_EQ(width("ms sans serif"), width("Liberation Sans"));
   EXPECT_EQ(width("Times New Roman"), width("Liberation Serif"));
   EXPECT_NE(width("Times New Roman"), width("Arial"));
+  DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
 }
 
 TEST(TextTest, PositiveHeightIsTheCellNegativeTheCharacter) {
