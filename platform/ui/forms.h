@@ -8,11 +8,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/core/exceptions.h"
 #include "platform/graphics/graphics.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/dialogs.h"
 
 class TMainMenu;
+
+// An operation that the state of a form or control does not allow (a visible form made modal).
+class EInvalidOperation : public Exception { using Exception::Exception; };
 
 enum TPosition {
   poDesigned, poDefault, poDefaultPosOnly, poDefaultSizeOnly, poScreenCenter, poDesktopCenter,
@@ -85,13 +89,14 @@ protected:
   void Dispatch(TMessage& Message) override;
   void WMSize(TMessage& Message) override;
   void Resize() override;
-  void Notification(TComponent* AComponent, TOperation Operation) override;
+  void BoundsChanged() override;
   virtual bool CloseQuery();
   virtual void DoClose(TCloseAction& Action);
 
 private:
   void ApplyFont();
   void ApplyBorderStyle();
+  bool Sizeable() const;
   void PlaceOnScreen();
   void CloseModal();
 

@@ -1,0 +1,224 @@
+#include "platform/ui/menus.h"
+
+#include <algorithm>
+
+#include "platform/ui/controls.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/private/qt_controls.h"
+#include "platform/ui/private/qt_menus.h"
+#include "platform/ui/private/qt_window.h"
+
+namespace {
+
+constexpr const char* MenuIndexError = "Menüindex außerhalb des gültigen Bereichs";
+constexpr const char* MenuReinserted = "Menü zweimal eingefügt";
+
+// Puts the actions of Item's sub-items into Container, in order.
+void FillContainer(QWidget* Container, TMenuItem& Item) {
+  for (QAction* action : Container->actions()) Container->removeAction(action);
+  for (Integer i = 0; i < Item.Count(); ++i) Container->addAction(NativeAction(*Item.Items(i)));
+}
+
+void ApplyState(QAction* Action, const TMenuItem& Item) {
+  Action->setText(CaptionText(Item.Caption()));
+  Action->setSeparator(Item.Caption() == "-");
+  Action->setEnabled(Item.Enabled());
+  Action->setVisible(Item.Visible());
+  // Choosing a command never checks it by itself: only Checked does. Radio items show a check
+  // mark like the others.
+  Action->setCheckable(Item.Checked() || Item.RadioItem());
+  Action->setChecked(Item.Checked());
+}
+
+}  // namespace
+
+QAction* NativeAction(TMenuItem& Item) {
+  TMenuItem::TNative& native = Item.Native();
+  QAction* action = nullptr;
+  if (Item.Count() > 0) {
+    if (!native.SubMenu) native.SubMenu = std::make_unique<QMenu>();
+    action = native.SubMenu->menuAction();
+  } else {
+    if (!native.Command) {
+      EnsureWidgetApplication();
+      native.Command = std::make_unique<QAction>();
+      QObject::connect(native.Command.get(), &QAction::triggered, [&Item] {
+        ApplyState(Item.Native().Command.get(), Item);
+        CallGuarded(&Item, [&Item] { Item.Click(); });
+      });
+    }
+    action = native.Command.get();
+  }
+  ApplyState(action, Item);
+  return action;
+}
+
+// --- TMenuItem ------------------------------------------------------------------------------
+
+TMenuItem::TMenuItem(TComponent* AOwner) : TComponent(AOwner), FNative(std::make_unique<TNative>()) {}
+
+TMenuItem::~TMenuItem() {
+  while (!FItems.empty()) delete FItems.back();
+  if (FParent != nullptr) FParent->Remove(this);
+}
+
+void TMenuItem::SetCaption(const std::string& Value) {
+  if (Value == FCaption) return;
+  FCaption = Value;
+  StateChanged();
+}
+
+void TMenuItem::SetChecked(bool Value) {
+  if (Value == FChecked) return;
+  FChecked = Value;
+  if (Value && FRadioItem) TurnSiblingsOff();
+  StateChanged();
+}
+
+void TMenuItem::SetRadioItem(bool Value) {
+  if (Value == FRadioItem) return;
+  FRadioItem = Value;
+  if (Value && FChecked) TurnSiblingsOff();
+  StateChanged();
+}
+
+void TMenuItem::SetGroupIndex(Byte Value) {
+  if (Value == FGroupIndex) return;
+  FGroupIndex = Value;
+  if (FChecked && FRadioItem) TurnSiblingsOff();
+}
+
+void TMenuItem::SetEnabled(bool Value) {
+  if (Value == FEnabled) return;
+  FEnabled = Value;
+  StateChanged();
+}
+
+void TMenuItem::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  FVisible = Value;
+  StateChanged();
+}
+
+void TMenuItem::TurnSiblingsOff() {
+  if (FParent == nullptr) return;
+  for (TMenuItem* sibling : FParent->FItems)
+    if (sibling != this && sibling->FRadioItem && sibling->FGroupIndex == FGroupIndex)
+      sibling->SetChecked(false);
+}
+
+TMenuItem* TMenuItem::Items(Integer Index) const {
+  if (Index < 0 || Index >= Count()) throw EMenuError(MenuIndexError);
+  return FItems[static_cast<std::size_t>(Index)];
+}
+
+Integer TMenuItem::IndexOf(const TMenuItem* Item) const {
+  const auto it = std::find(FItems.begin(), FItems.end(), Item);
+  return it == FItems.end() ? -1 : static_cast<Integer>(it - FItems.begin());
+}
+
+Integer TMenuItem::MenuIndex() const { return FParent != nullptr ? FParent->IndexOf(this) : -1; }
+
+void TMenuItem::SetMenuIndex(Integer Value) {
+  if (FParent == nullptr) return;
+  TMenuItem* parent = FParent;
+  Value = std::clamp(Value, 0, parent->Count() - 1);
+  if (Value == MenuIndex()) return;
+  parent->FItems.erase(parent->FItems.begin() + MenuIndex());
+  parent->FItems.insert(parent->FItems.begin() + Value, this);
+  parent->StructureChanged();
+}
+
+void TMenuItem::Add(TMenuItem* Item) { Insert(Count(), Item); }
+
+void TMenuItem::Insert(Integer Index, TMenuItem* Item) {
+  if (Item == nullptr) return;
+  if (Item->FParent != nullptr || Item == this) throw EMenuError(MenuReinserted);
+  if (Index < 0 || Index > Count()) throw EMenuError(MenuIndexError);
+  FItems.insert(FItems.begin() + Index, Item);
+  Item->FParent = this;
+  if (Item->FChecked && Item->FRadioItem) Item->TurnSiblingsOff();
+  StructureChanged();
+}
+
+void TMenuItem::Delete(Integer Index) {
+  TMenuItem* item = Items(Index);
+  FItems.erase(FItems.begin() + Index);
+  item->FParent = nullptr;
+  StructureChanged();
+}
+
+void TMenuItem::Remove(TMenuItem* Item) {
+  const Integer index = IndexOf(Item);
+  if (index < 0) throw EMenuError(MenuIndexError);
+  Delete(index);
+}
+
+void TMenuItem::Clear() {
+  while (!FItems.empty()) delete FItems.back();
+}
+
+void TMenuItem::Click() {
+  if (OnClick) OnClick(this);
+}
+
+void TMenuItem::StateChanged() {
+  if (FNative->Command) ApplyState(FNative->Command.get(), *this);
+  if (FNative->SubMenu) ApplyState(FNative->SubMenu->menuAction(), *this);
+}
+
+void TMenuItem::StructureChanged() {
+  if (FMenu != nullptr) {
+    FMenu->RootChanged();
+    return;
+  }
+  // The item's own action changes when it gains its first or loses its last sub-item, so the
+  // parent's list is filled again too.
+  if (Count() > 0) {
+    NativeAction(*this);
+    FillContainer(FNative->SubMenu.get(), *this);
+  } else if (FNative->SubMenu) {
+    FillContainer(FNative->SubMenu.get(), *this);
+  }
+  if (FParent != nullptr) FParent->StructureChanged();
+}
+
+// --- TMenu ----------------------------------------------------------------------------------
+
+TMenu::TMenu(TComponent* AOwner) : TComponent(AOwner), FItems(std::make_unique<TMenuItem>(nullptr)) {
+  FItems->FMenu = this;
+}
+
+TMenu::~TMenu() {
+  // The root's sub-items go before the menu, while it can still hear of their removal.
+  FItems->Clear();
+}
+
+// --- TMainMenu ------------------------------------------------------------------------------
+
+TMainMenu::TMainMenu(TComponent* AOwner) : TMenu(AOwner), FNative(std::make_unique<TNative>()) {}
+
+TMainMenu::~TMainMenu() {
+  if (FForm != nullptr) FForm->SetMenu(nullptr);
+  delete FNative->Bar.data();
+}
+
+void TMainMenu::BindWindow(HWND Window) {
+  auto* bar = new QMenuBar();
+  FNative->Bar = bar;
+  RootChanged();
+  SetMenuBar(Window, bar);
+}
+
+void TMainMenu::UnbindWindow(HWND Window) {
+  if (FNative->Bar) SetMenuBar(Window, nullptr);
+  FNative->Bar = nullptr;
+}
+
+void TMainMenu::RootChanged() {
+  if (QMenuBar* bar = FNative->Bar) {
+    FillContainer(bar, *Items());
+    // The bar's height may change with its first or last item; the window lays out again.
+    if (auto* window = WindowOf(bar->parentWidget())) window->Layout();
+  }
+}

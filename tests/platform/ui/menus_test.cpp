@@ -1,0 +1,132 @@
+#include "platform/ui/menus.h"
+
+#include <gtest/gtest.h>
+
+#include <QMenuBar>
+
+#include "platform/ui/forms.h"
+#include "platform/ui/private/qt_menus.h"
+#include "platform/ui/private/qt_window.h"
+
+namespace {
+
+TMenuItem* NewItem(TComponent* Owner, TMenuItem* Parent, const std::string& Caption) {
+  auto* item = new TMenuItem(Owner);
+  item->SetCaption(Caption);
+  Parent->Add(item);
+  return item;
+}
+
+QStringList Texts(QWidget* Container) {
+  QStringList texts;
+  for (QAction* action : Container->actions()) texts << action->text();
+  return texts;
+}
+
+// A shown form with a main menu "&File" (open, save) and "&View".
+struct MenuForm {
+  TForm form{nullptr};
+  TMainMenu* menu = new TMainMenu(&form);
+  TMenuItem* file = NewItem(&form, menu->Items(), "&File");
+  TMenuItem* open = NewItem(&form, file, "open");
+  TMenuItem* save = NewItem(&form, file, "save");
+  TMenuItem* view = NewItem(&form, menu->Items(), "&View");
+
+  MenuForm() {
+    form.SetMenu(menu);
+    form.Show();
+  }
+  QMenuBar* Bar() { return FrameWidget(form.Handle())->findChild<QMenuBar*>(); }
+};
+
+TEST(Menu, ChoosingAnItemCallsItsOnClickWithoutCheckingIt) {
+  MenuForm f;
+  TObject* sender = nullptr;
+  f.save->OnClick = [&](TObject* Sender) { sender = Sender; };
+  ASSERT_EQ(Texts(f.Bar()), (QStringList{"&File", "&View"}));
+  ASSERT_EQ(Texts(f.Bar()->actions()[0]->menu()), (QStringList{"open", "save"}));
+
+  f.Bar()->actions()[0]->menu()->actions()[1]->trigger();
+  EXPECT_EQ(sender, f.save);
+  EXPECT_FALSE(f.save->Checked());
+  EXPECT_FALSE(NativeAction(*f.save)->isChecked());
+
+  // A checked item stays checked when chosen; only the program unchecks it.
+  f.save->SetChecked(true);
+  NativeAction(*f.save)->trigger();
+  EXPECT_TRUE(f.save->Checked());
+  EXPECT_TRUE(NativeAction(*f.save)->isChecked());
+}
+
+TEST(Menu, RadioItemsOfOneGroupExcludeEachOther) {
+  TMenuItem root(nullptr);
+  struct Row {
+    bool radio;
+    Byte group;
+  };
+  const std::vector<Row> rows{{true, 9}, {true, 9}, {true, 3}, {false, 9}, {true, 9}};
+  std::vector<TMenuItem*> items;
+  for (const Row& row : rows) {
+    auto* item = new TMenuItem(nullptr);
+    item->SetRadioItem(row.radio);
+    item->SetGroupIndex(row.group);
+    root.Add(item);
+    items.push_back(item);
+  }
+  for (TMenuItem* item : items) item->SetChecked(true);
+  // The last radio item of group 9 won; group 3 and the plain item keep theirs.
+  std::vector<bool> checked;
+  for (TMenuItem* item : items) checked.push_back(item->Checked());
+  EXPECT_EQ(checked, (std::vector<bool>{false, false, true, true, true}));
+
+  items[0]->SetChecked(true);
+  EXPECT_FALSE(items[4]->Checked());
+  EXPECT_TRUE(items[2]->Checked());
+  EXPECT_TRUE(NativeAction(*items[0])->isChecked());
+  EXPECT_FALSE(NativeAction(*items[4])->isChecked());
+}
+
+TEST(Menu, ItemsAddedAndRemovedAtRunTimeShowInTheMenuBar) {
+  MenuForm f;
+  // The view item becomes a drop-down menu with its first sub-item.
+  TMenuItem* scales = NewItem(&f.form, f.view, "Scales");
+  QAction* viewAction = f.Bar()->actions()[1];
+  ASSERT_NE(viewAction->menu(), nullptr);
+  EXPECT_EQ(Texts(viewAction->menu()), (QStringList{"Scales"}));
+
+  auto* close = new TMenuItem(&f.form);
+  close->SetCaption("close");
+  f.file->Insert(1, close);
+  EXPECT_EQ(Texts(f.Bar()->actions()[0]->menu()), (QStringList{"open", "close", "save"}));
+  close->SetMenuIndex(99);
+  EXPECT_EQ(close->MenuIndex(), 2);
+  EXPECT_EQ(Texts(f.Bar()->actions()[0]->menu()), (QStringList{"open", "save", "close"}));
+
+  // Delete takes the item out without freeing it; freeing an item takes it out too.
+  f.file->Delete(0);
+  EXPECT_EQ(f.open->Parent(), nullptr);
+  EXPECT_EQ(Texts(f.Bar()->actions()[0]->menu()), (QStringList{"save", "close"}));
+  delete close;
+  EXPECT_EQ(f.file->Count(), 1);
+  EXPECT_EQ(Texts(f.Bar()->actions()[0]->menu()), (QStringList{"save"}));
+  delete scales;
+  EXPECT_EQ(f.Bar()->actions()[1]->menu(), nullptr);
+
+  auto* help = new TMenuItem(&f.form);
+  help->SetCaption("&Help");
+  f.menu->Items()->Add(help);
+  EXPECT_EQ(Texts(f.Bar()), (QStringList{"&File", "&View", "&Help"}));
+}
+
+TEST(Menu, MisuseOfTheItemTreeRaisesMenuErrors) {
+  TMenuItem root(nullptr);
+  auto* item = new TMenuItem(nullptr);
+  root.Add(item);
+  EXPECT_THROW(root.Items(1), EMenuError);
+  EXPECT_THROW(root.Add(item), EMenuError);
+  TMenuItem stranger(nullptr);
+  EXPECT_THROW(root.Remove(&stranger), EMenuError);
+  EXPECT_THROW(root.Insert(5, &stranger), EMenuError);
+}
+
+}  // namespace
