@@ -1,6 +1,8 @@
 #include "platform/ui/buttons.h"
 
 #include <QApplication>
+#include <QPainter>
+#include <QPixmap>
 #include <QPointer>
 #include <QPushButton>
 #include <QStyle>
@@ -33,6 +35,20 @@ const TKindLook& KindLook(TBitBtnKind Kind) {
       {"&Alle", mrAll, QStyle::SP_DialogYesToAllButton},
   };
   return looks[Kind];
+}
+
+// Styles without an icon theme have no help picture of their own: a blue question mark.
+QIcon HelpGlyph() {
+  QPixmap pixmap(16, 16);
+  pixmap.fill(Qt::transparent);
+  QPainter painter(&pixmap);
+  QFont font = QApplication::font();
+  font.setBold(true);
+  font.setPixelSize(14);
+  painter.setFont(font);
+  painter.setPen(QColor(0, 0, 0x80));
+  painter.drawText(pixmap.rect(), Qt::AlignCenter, "?");
+  return QIcon(pixmap);
 }
 
 }  // namespace
@@ -71,7 +87,8 @@ void TBitBtn::UpdateNativeButton() {
   QPushButton* button = FImpl->Button;
   if (button == nullptr) return;
   QIcon icon = GlyphIcon(*FGlyph, FNumGlyphs);
-  if (icon.isNull() && FKind != bkCustom) icon = QApplication::style()->standardIcon(KindLook(FKind).Icon);
+  if (icon.isNull() && FKind == bkHelp) icon = HelpGlyph();
+  else if (icon.isNull() && FKind != bkCustom) icon = QApplication::style()->standardIcon(KindLook(FKind).Icon);
   button->setIcon(icon);
 }
 

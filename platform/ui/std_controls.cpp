@@ -1,6 +1,9 @@
 #include "platform/ui/std_controls.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QEvent>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPainter>
@@ -155,18 +158,55 @@ void TLabel::ParentColorChanged() {
   ApplyLook();
 }
 
+namespace {
+
+// A label widget that tells its control when the font it inherits changes, so that an
+// auto-sized label follows its form's font.
+class TLabelWidget : public QLabel {
+public:
+  TLabelWidget(QWidget* Parent, std::function<void()> FontChanged)
+      : QLabel(Parent), FFontChanged(std::move(FontChanged)) {}
+
+protected:
+  void changeEvent(QEvent* Event) override {
+    QLabel::changeEvent(Event);
+    if (Event->type() == QEvent::FontChange) FFontChanged();
+  }
+
+private:
+  std::function<void()> FFontChanged;
+};
+
+}  // namespace
+
+void TLabel::SetParent(TWinControl* AParent) {
+  TControl::SetParent(AParent);
+  ApplyLook();
+}
+
 void TLabel::CreateNativeWidget() {
   if (Native().Widget) return;
   QWidget* client = ParentClientWidget(*this);
   if (client == nullptr) return;
-  AdoptNativeWidget(*this, new QLabel(client));
+  AdoptNativeWidget(*this, new TLabelWidget(client, [this] { ApplyLook(); }));
   ApplyLook();
 }
 
 void TLabel::ApplyLook() {
+  const QString text = FShowAccelChar ? PlainCaptionText(Caption()) : QString::fromStdString(Caption());
   auto* label = qobject_cast<QLabel*>(Native().Widget.data());
-  if (label == nullptr) return;
-  label->setText(FShowAccelChar ? PlainCaptionText(Caption()) : QString::fromStdString(Caption()));
+  if (label == nullptr) {
+    // Without its widget yet the label measures with the font of its form, which its widget
+    // will inherit, so that controls placed after it can rely on its size at once.
+    if (FAutoSize) {
+      EnsureWidgetApplication();
+      TForm* form = GetParentForm(this);
+      const QFontMetrics metrics(form != nullptr ? NativeFont(*form->Font()) : QApplication::font());
+      SetBounds(Left(), Top(), metrics.horizontalAdvance(text), metrics.height());
+    }
+    return;
+  }
+  label->setText(text);
   Qt::Alignment alignment = Qt::AlignTop;
   alignment |= FAlignment == taCenter ? Qt::AlignHCenter
                : FAlignment == taRightJustify ? Qt::AlignRight : Qt::AlignLeft;

@@ -65,6 +65,7 @@ public:
   bool ShowAccelChar() const { return FShowAccelChar; }
   void SetShowAccelChar(bool Value);
   void SetColor(TColor Value) override;
+  void SetParent(TWinControl* AParent) override;
 
 protected:
   void CreateNativeWidget() override;

@@ -198,6 +198,18 @@ TEST(Label, ShowsItsCaptionWithoutTheAcceleratorMarkAndSizesToIt) {
   EXPECT_FALSE(Native<QLabel>(*label)->isVisible());
 }
 
+TEST(Label, KnowsItsSizeBeforeItsFormHasAWindow) {
+  TForm form(nullptr);
+  auto* label = new TLabel(&form);
+  label->SetCaption("Material:");
+  label->SetParent(&form);
+  ASSERT_FALSE(form.HandleAllocated());
+  const Integer measured = label->Width();
+  form.Show();
+  EXPECT_GT(measured, 20);
+  EXPECT_NEAR(label->Width(), measured, 2);
+}
+
 TEST(Panel, PaintsARaisedBevelInsideItsColour) {
   TForm form(nullptr);
   auto* panel = new TPanel(&form);
