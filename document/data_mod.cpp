@@ -1,0 +1,179 @@
+#include "document/data_mod.h"
+
+#include <algorithm>
+
+#include "platform/core/exceptions.h"
+#include "surface/draw_box.h"
+
+TpwDataMod::TpwDataMod(TComponent* AOwner)
+    : TEnvironment(AOwner), FSelectedList(std::make_unique<TCapList>()) {
+  FSelectedList->IncludeState(lsSortByZOrder);
+}
+
+TpwDataMod::~TpwDataMod() = default;
+
+// OnBackup and OnFileStream stay with their module: they belong to the application code that
+// saves or backs up this particular document.
+void TpwDataMod::Assign(const TPersistent* Source) {
+  const auto* source = dynamic_cast<const TpwDataMod*>(Source);
+  if (source == nullptr) {
+    TEnvironment::Assign(Source);
+    return;
+  }
+  SetUndoFunction(source->FUndoFunction);
+  OnDeleteObjects = source->OnDeleteObjects;
+  OnSelectObject = source->OnSelectObject;
+  OnUnselectObject = source->OnUnselectObject;
+  OnMarkObject = source->OnMarkObject;
+  OnLayerSetClass = source->OnLayerSetClass;
+  OnCheckFileVersion = source->OnCheckFileVersion;
+}
+
+// --- Virtual operations; the storage of objects belongs to the descendants ------------------
+
+Integer TpwDataMod::GetMaxX() { return 0; }
+Integer TpwDataMod::GetMinX() { return 0; }
+Integer TpwDataMod::GetMaxY() { return 0; }
+Integer TpwDataMod::GetMinY() { return 0; }
+void TpwDataMod::GetExtent(TRect&) { throw EAbstractError(); }
+Integer TpwDataMod::GetObjectCount() { throw EAbstractError(); }
+
+// The counters keep their length: a cleared document numbers its objects from 1 again, counter by
+// counter.
+void TpwDataMod::Clear() { std::fill(FCounters.begin(), FCounters.end(), Word{0}); }
+
+void TpwDataMod::NotifyObjects(Byte) { throw EAbstractError(); }
+TpwObject* TpwDataMod::GetObject(Integer, Integer) { throw EAbstractError(); }
+void TpwDataMod::IndexOfObject(TpwObject*, TObjectPos&) { throw EAbstractError(); }
+void TpwDataMod::ForEachObject(void*, const TObjectProc&) { throw EAbstractError(); }
+void TpwDataMod::ForEachObjectBack(void*, const TObjectProc&) { throw EAbstractError(); }
+TpwObject* TpwDataMod::FindObject(void*, const TObjectTest&) { throw EAbstractError(); }
+TpwObject* TpwDataMod::FindObjectBack(void*, const TObjectTest&) { throw EAbstractError(); }
+void TpwDataMod::FindObjectPos(void*, TObjectPos&, const TObjectTest&) { throw EAbstractError(); }
+void TpwDataMod::FindObjectPosBack(void*, TObjectPos&, const TObjectTest&) { throw EAbstractError(); }
+void TpwDataMod::InvalidateExtents() { throw EAbstractError(); }
+Integer TpwDataMod::BringToFront(TObject*, bool) { throw EAbstractError(); }
+Integer TpwDataMod::SendToBack(TObject*, bool) { throw EAbstractError(); }
+Integer TpwDataMod::AddObject(TpwObject*, Integer) { throw EAbstractError(); }
+void TpwDataMod::RemoveObject(TpwObject*) { throw EAbstractError(); }
+void TpwDataMod::DeleteSelected() { throw EAbstractError(); }
+bool TpwDataMod::IsEmpty() { throw EAbstractError(); }
+void TpwDataMod::SaveToStream(TStream&) { throw EAbstractError(); }
+void TpwDataMod::LoadFromStream(TStream&) { throw EAbstractError(); }
+
+// --- Selection and marking --------------------------------------------------------------------
+
+// Nil re-flags the whole selection: after a walk has cleared the flags, the list still knows
+// which objects are selected.
+void TpwDataMod::SelectObject(TpwObject* Obj) {
+  if (Obj == nullptr) {
+    FSelectedList->ForEach(nullptr, [](TpwObject* o, void*) { o->IncludeFlags(ofSelected); });
+    return;
+  }
+  if (Obj->IsSelected()) return;
+  FSelectedList->AddObject(Obj);
+  Obj->IncludeFlags(ofSelected);
+  if (OnSelectObject) OnSelectObject(Obj);
+}
+
+// The event comes first, while the object is still selected and marked, so the application sees
+// the selection it is about to lose.
+void TpwDataMod::UnselectObject(TpwObject* Obj) {
+  if (OnUnselectObject) OnUnselectObject(Obj);
+  if (Obj != nullptr) {
+    Obj->ClearMark();
+    FSelectedList->Remove(Obj);
+  } else {
+    FSelectedList->ForEach(nullptr, [](TpwObject* o, void*) { o->ClearMark(); });
+    FSelectedList->Clear();
+  }
+  RefreshChanged();
+}
+
+// Marking more than one object never shows sizing handles: they belong to a single selection.
+void TpwDataMod::MarkObject(TpwObject* Obj) {
+  if (Obj != nullptr) {
+    SelectObject(Obj);
+    Obj->ShowMark();
+  } else {
+    FSelectedList->ForEach(nullptr, [](TpwObject* o, void*) {
+      o->ShowHandles(false);
+      o->IncludeFlags(ofSelected);
+      o->ShowMark();
+    });
+  }
+  if (OnMarkObject) OnMarkObject(Obj);
+  RefreshChanged();
+}
+
+// The application sees the doomed objects, already flagged, while the selection still lists
+// them; they are freed right after.
+void TpwDataMod::DeleteSelection() {
+  // FIXME: with unDelete in UndoFunction, Backup(bmDelete) saves the objects first; the backup
+  // is not built yet.
+  if (OnDeleteObjects) OnDeleteObjects(this);
+  FSelectedList->Clear();
+}
+
+// --- Identity and numbering ---------------------------------------------------------------------
+
+TpwObject* TpwDataMod::FindObjectByID(Integer ID) {
+  const Word toolID = static_cast<Word>(ID & 0xFFFF);
+  const Word number = static_cast<Word>((ID >> 16) & 0xFFFF);
+  // FIXME: a tool-ID map in force (CurrentMapper) translates toolID first; the maps are not
+  // built yet.
+  // A master may sit on a hidden layer; links must resolve regardless of what is shown.
+  FModuleState |= msAllLayers;
+  return FindObject(nullptr, [toolID, number](TpwObject* Obj, void*) {
+    return Obj->GetToolID() == toolID && Obj->ID() == number;
+  });
+}
+
+// Counters are created on first use, so generators may pick any counter index.
+Word TpwDataMod::NextNumber(Word CounterIndex) {
+  if (CounterIndex >= FCounters.size()) FCounters.resize(std::size_t{CounterIndex} + 1, Word{0});
+  return ++FCounters[CounterIndex];
+}
+
+// --- The changed area -----------------------------------------------------------------------------
+
+void TpwDataMod::RefreshChanged() {
+  if (TCustomDrawBox* box = DrawForm()) box->InvalidateChanged();
+  ResetChangedRect();
+}
+
+bool TpwDataMod::ChangedBeyondExtent() {
+  return GetMinX() > FChangedRect.Left || GetMaxX() < FChangedRect.Right ||
+         GetMinY() > FChangedRect.Top || GetMaxY() < FChangedRect.Bottom;
+}
+
+bool TpwDataMod::ExtentEquals(const TRect& R) {
+  return R.Left == GetMinX() && R.Right == GetMaxX() && R.Top == GetMinY() &&
+         R.Bottom == GetMaxY();
+}
+
+void TpwDataMod::AddChangedRect(const TRect& R) {
+  FChangedRect.Left = std::min(FChangedRect.Left, R.Left);
+  FChangedRect.Top = std::min(FChangedRect.Top, R.Top);
+  FChangedRect.Right = std::max(FChangedRect.Right, R.Right);
+  FChangedRect.Bottom = std::max(FChangedRect.Bottom, R.Bottom);
+}
+
+TLayerClass TpwDataMod::LayerClass() {
+  TLayerClass layerClass = LayerClassOf_TpwLayer();
+  if (OnLayerSetClass) OnLayerSetClass(layerClass);
+  return layerClass != nullptr ? layerClass : LayerClassOf_TpwLayer();
+}
+
+// The backup stream exists exactly while some undo function is wanted.
+void TpwDataMod::SetUndoFunction(TUndo Value) {
+  FUndoFunction = Value;
+  if (Value.Empty())
+    FBackupStream.reset();
+  else if (!FBackupStream)
+    FBackupStream = std::make_unique<TMemoryStream>();
+}
+
+void TpwDataMod::ForgetFoundObject() {
+  if (TCustomDrawBox* box = DrawForm()) box->SetFoundObject(nullptr);
+}

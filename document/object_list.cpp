@@ -1,0 +1,319 @@
+#include "document/object_list.h"
+
+#include "document/data_mod.h"
+#include "geometry/process_state.h"
+#include "geometry/scale_setting.h"
+#include "objects/object_base.h"
+#include "platform/core/exceptions.h"
+#include "platform/ui/menus.h"
+#include "surface/draw_box.h"
+#include "tools/creators.h"
+
+Integer ObjectZOrder(TpwObject* Obj) { return Obj->Generator()->ZOrder(); }
+
+// --- TCapList ------------------------------------------------------------------------------
+
+void TCapList::SaveObjects(TStream& /*Stream*/) {
+  // FIXME: writing the objects' records for the move backup needs the stream modes of object
+  // records (smSave) and the backup itself; both come with the drawing-file and undo work.
+  throw Exception("TCapList::SaveObjects: object records cannot be written yet");
+}
+
+// The count is taken once: a walk never sees objects that its callbacks append.
+void TCapList::ForEach(void* Data, const TObjectProc& Proc) {
+  const Integer count = Count();
+  for (Integer i = 0; i < count; ++i)
+    if (TpwObject* obj = Objects(i)) Proc(obj, Data);
+}
+
+// Walking backwards lets a callback take the current object out of the list (an unselected
+// slave leaves the selection this way) without disturbing the objects still to come.
+void TCapList::ForEachBack(void* Data, const TObjectProc& Proc) {
+  for (Integer i = Count() - 1; i >= 0; --i)
+    if (TpwObject* obj = Objects(i)) Proc(obj, Data);
+}
+
+void TCapList::SetSearchStart(Integer I) { FSearchStart = I < Count() ? I : 0; }
+
+namespace {
+
+// The order a wrap-around search visits a list in: one or two runs of indices.
+struct TSearchRun {
+  Integer From;
+  Integer To;  // inclusive
+  Integer Step;
+};
+
+bool Passes(TCapList& List, Integer I, void* Data, const TObjectTest& Test) {
+  TpwObject* obj = List.Objects(I);
+  return obj != nullptr && Test(obj, Data);
+}
+
+// Runs the search over Run; the index found, -1 for none.
+Integer SearchRun(TCapList& List, const TSearchRun& Run, void* Data, const TObjectTest& Test) {
+  for (Integer i = Run.From; Run.Step > 0 ? i <= Run.To : i >= Run.To; i += Run.Step)
+    if (Passes(List, i, Data, Test)) return i;
+  return -1;
+}
+
+// A search start that no longer names an object (the list shrank) counts as the beginning.
+Integer ValidStart(Integer SearchStart, Integer Count) {
+  return SearchStart >= 0 && SearchStart < Count ? SearchStart : 0;
+}
+
+}  // namespace
+
+Integer TCapList::FindFirstIndex(void* Data, const TObjectTest& Test) {
+  const Integer n = Count();
+  const Integer s = ValidStart(FSearchStart, n);
+  Integer found = SearchRun(*this, {s, n - 1, 1}, Data, Test);
+  if (found < 0 && s > 0) {
+    found = SearchRun(*this, {0, s - 1, 1}, Data, Test);
+    FSearchStart = 0;
+  }
+  return found;
+}
+
+TpwObject* TCapList::FindFirst(void* Data, const TObjectTest& Test) {
+  const Integer found = FindFirstIndex(Data, Test);
+  FSearchStart = 0;
+  return found < 0 ? nullptr : Objects(found);
+}
+
+Integer TCapList::FindLastIndex(void* Data, const TObjectTest& Test) {
+  const Integer n = Count();
+  const Integer s = ValidStart(FSearchStart, n);
+  Integer found = SearchRun(*this, {s > 0 ? s - 1 : n - 1, 0, -1}, Data, Test);
+  if (found < 0 && s > 0) {
+    found = SearchRun(*this, {n - 1, s, -1}, Data, Test);
+    FSearchStart = 0;
+  }
+  return found;
+}
+
+TpwObject* TCapList::FindLast(void* Data, const TObjectTest& Test) {
+  const Integer found = FindLastIndex(Data, Test);
+  return found < 0 ? nullptr : Objects(found);
+}
+
+Integer TCapList::InsertPos(Integer ZOrder) {
+  const Integer count = Count();
+  for (Integer i = 0; i < count; ++i) {
+    TpwObject* obj = Objects(i);
+    if (obj != nullptr && ObjectZOrder(obj) < ZOrder) return i;
+  }
+  return count;
+}
+
+// Z-order 0 is the common case and always goes to the end, so most insertions cost no scan.
+Integer TCapList::AddObject(TpwObject* Obj) {
+  Integer index = Count();
+  if (HasState(lsSortByZOrder) && index > 0) {
+    const Integer zOrder = ObjectZOrder(Obj);
+    if (zOrder != 0) index = InsertPos(zOrder);
+  }
+  Insert(index, Obj);
+  return index;
+}
+
+// --- TpwLayer ------------------------------------------------------------------------------
+
+TpwLayer::TpwLayer(const std::string& AName, Integer ACapacity) {
+  SetName(AName);
+  SetCapacity(ACapacity);
+  IncludeState(lsSortByZOrder);
+}
+
+TpwLayer::~TpwLayer() { FreeObjects(); }
+
+void TpwLayer::SaveObjects(TStream& /*Stream*/) {
+  // FIXME: the layer record (name, object records, end marker) comes with the drawing file.
+  throw Exception("TpwLayer::SaveObjects: the layer record cannot be written yet");
+}
+
+void TpwLayer::LoadObjects(TStream& /*Stream*/, TComponent* /*Owner*/) {
+  // FIXME: reading the layer record needs the file header versions, the tool-ID map and the
+  // object records; it comes with the drawing file.
+  throw Exception("TpwLayer::LoadObjects: the layer record cannot be read yet");
+}
+
+void TpwLayer::ForEach(void* Data, const TObjectProc& Proc) { WalkRebuilding(Data, Proc, false); }
+
+void TpwLayer::ForEachBack(void* Data, const TObjectProc& Proc) { WalkRebuilding(Data, Proc, true); }
+
+// A stale extent is rebuilt on the way, so the paint walk that follows a change costs no second
+// pass over the layer. Each object is included after its callback, which may have moved it.
+void TpwLayer::WalkRebuilding(void* Data, const TObjectProc& Proc, bool Backwards) {
+  const bool rebuild = HasState(lsExtentStale);
+  const Integer count = Count();
+  for (Integer step = 0; step < count; ++step) {
+    TpwObject* obj = Objects(Backwards ? count - 1 - step : step);
+    if (obj == nullptr) continue;
+    Proc(obj, Data);
+    if (rebuild) IncludeObject(obj);
+  }
+  if (rebuild) Pack();
+  ExcludeState(lsExtentStale);
+}
+
+void TpwLayer::FreeObjects() {
+  const Integer count = Count();
+  for (Integer i = 0; i < count; ++i) delete Objects(i);
+}
+
+Integer TpwLayer::Add(TpwObject* Obj) {
+  const Integer index = AddObject(Obj);
+  if (index >= 0) IncludeObject(Obj);
+  return index;
+}
+
+// Objects report a side without limit with the sentinels MaxInt and -MaxInt; such a side would
+// make the scroll range useless, so it never enters the extent. The extent fields are compared
+// directly: reading MinX and friends here would start a rebuild in the middle of one.
+void TpwLayer::IncludeObject(TpwObject* Obj) {
+  if (Obj->HasFlag(ofLinkPending)) return;
+  TRect r;
+  Obj->MarginBounds(r);
+  bool grown = false;
+  auto widen = [&grown](Integer& side, Integer value) {
+    side = value;
+    grown = true;
+  };
+  if (!Obj->HasFlag(ofNoExtentX)) {
+    if (r.Right > FExtent.Right && r.Right != MaxInt) widen(FExtent.Right, r.Right);
+    if (r.Left < FExtent.Left && r.Left >= -MaxInt + 1) widen(FExtent.Left, r.Left);
+  }
+  if (!Obj->HasFlag(ofNoExtentY)) {
+    if (r.Bottom > FExtent.Bottom && r.Bottom != MaxInt) widen(FExtent.Bottom, r.Bottom);
+    if (r.Top < FExtent.Top && r.Top >= -MaxInt + 1) widen(FExtent.Top, r.Top);
+  }
+  if (grown && CurrentScale != nullptr) CurrentScale->IncludeState(sfExtentChanged);
+}
+
+// Deliberately no reset: InvalidateExtent has emptied the extent when shrinking is wanted.
+void TpwLayer::RebuildExtent() {
+  ExcludeState(lsExtentStale);
+  const Integer count = Count();
+  for (Integer i = 0; i < count; ++i)
+    if (TpwObject* obj = Objects(i)) IncludeObject(obj);
+}
+
+void TpwLayer::InvalidateExtent() {
+  IncludeState(lsExtentStale);
+  FExtent = EmptyBounds;
+}
+
+void TpwLayer::RebuildIfStale() {
+  if (HasState(lsExtentStale)) RebuildExtent();
+}
+
+void TpwLayer::GetExtent(TRect& R) {
+  RebuildIfStale();
+  R = FExtent;
+}
+
+Integer TpwLayer::MinX() {
+  RebuildIfStale();
+  return FExtent.Left;
+}
+
+Integer TpwLayer::MinY() {
+  RebuildIfStale();
+  return FExtent.Top;
+}
+
+Integer TpwLayer::MaxX() {
+  RebuildIfStale();
+  return FExtent.Right;
+}
+
+Integer TpwLayer::MaxY() {
+  RebuildIfStale();
+  return FExtent.Bottom;
+}
+
+// The end of the list is painted last, so it is the top of the picture.
+Integer TpwLayer::MoveToEnd(TpwObject* Obj, bool KeepZOrder) {
+  if (Remove(Obj) < 0) return -1;
+  Integer index;
+  if (KeepZOrder) {
+    index = AddObject(Obj);
+  } else {
+    ExcludeState(lsSortByZOrder);
+    index = AddObject(Obj);
+    IncludeState(lsSortByZOrder);
+  }
+  Obj->Changed();
+  return index;
+}
+
+// With KeepZOrder the object goes to the front of its own z-order band: just behind the last
+// object (seen from the end) that has a larger z-order.
+Integer TpwLayer::MoveToStart(TpwObject* Obj, bool KeepZOrder) {
+  if (Remove(Obj) < 0) return -1;
+  Integer index = 0;
+  if (KeepZOrder) {
+    const Integer zOrder = ObjectZOrder(Obj);
+    for (Integer i = Count() - 1; i >= 0; --i) {
+      TpwObject* other = Objects(i);
+      if (other != nullptr && ObjectZOrder(other) > zOrder) {
+        index = i + 1;
+        break;
+      }
+    }
+  }
+  Insert(index, Obj);
+  Obj->Changed();
+  return index;
+}
+
+// The survivors are included again so that the extent never lags behind a purge that follows
+// moves; it does not shrink here, that takes InvalidateExtent.
+void TpwLayer::PurgeDeleted() {
+  const Integer count = Count();
+  for (Integer i = 0; i < count; ++i) {
+    TpwObject* obj = Objects(i);
+    if (obj == nullptr) continue;
+    if (obj->HasFlag(ofDeleted)) {
+      delete obj;
+      Put(i, nullptr);
+    } else {
+      IncludeObject(obj);
+    }
+  }
+  Pack();
+}
+
+void TpwLayer::SetName(const std::string& S) {
+  if (S.empty())
+    FName.reset();
+  else
+    FName = S;
+}
+
+void TpwLayer::SetVisible(bool B) {
+  if (B)
+    ExcludeState(lsHidden);
+  else
+    IncludeState(lsHidden);
+  Pack();
+  if (Count() == 0) return;
+  // The layer knows no data module of its own; its objects reach it through their creator's box.
+  TCustomDrawBox* box = Objects(0)->Creator()->DrawForm();
+  TpwDataMod* dataModule = box != nullptr ? box->DataModule() : nullptr;
+  if (dataModule == nullptr) return;
+  GetExtent(dataModule->ChangedRect());
+  dataModule->RefreshChanged();
+}
+
+// The menu item that toggles a layer shows its state with the check mark.
+void TpwLayer::ToggleVisible(TObject* Sender) {
+  SetVisible(!Visible());
+  if (auto* item = dynamic_cast<TMenuItem*>(Sender)) item->SetChecked(Visible());
+}
+
+TLayerClass LayerClassOf_TpwLayer() {
+  static const TLayerClassInfo info{
+      "TpwLayer", [](const std::string& Name, Integer Capacity) { return new TpwLayer(Name, Capacity); }};
+  return &info;
+}
