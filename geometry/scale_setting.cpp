@@ -110,6 +110,8 @@ Integer TScaleSetting::WorldToPixels(Integer V) const {
 Integer TScaleSetting::PixelsToWorld(Integer V) const {
   if (V == 0) return 0;
   if (FMinUnit == Pixel) return Round(V / GetScale());
+  // Before the box has loaded there is no resolution, and a pixel has no length in the world.
+  if (FPixelsPerMetre <= 0) return 0;
   return Round(V / (U() * FPixelsPerMetre * GetScale()));
 }
 

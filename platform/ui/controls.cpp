@@ -113,6 +113,11 @@ void TControl::UpdateNativeGeometry() {
 TRect TControl::ClientRect() { return {0, 0, FWidth, FHeight}; }
 
 TPoint TControl::ClientToScreen(const TPoint& P) {
+  if (auto* win = dynamic_cast<TWinControl*>(this); win != nullptr && win->HandleAllocated()) {
+    TPoint screen = P;
+    ::ClientToScreen(win->Handle(), &screen);
+    return screen;
+  }
   if (QWidget* widget = FNative->Widget) {
     const QPoint g = widget->mapToGlobal(QPoint(P.X, P.Y));
     return {g.x(), g.y()};
@@ -121,6 +126,11 @@ TPoint TControl::ClientToScreen(const TPoint& P) {
 }
 
 TPoint TControl::ScreenToClient(const TPoint& P) {
+  if (auto* win = dynamic_cast<TWinControl*>(this); win != nullptr && win->HandleAllocated()) {
+    TPoint client = P;
+    ::ScreenToClient(win->Handle(), &client);
+    return client;
+  }
   if (QWidget* widget = FNative->Widget) {
     const QPoint l = widget->mapFromGlobal(QPoint(P.X, P.Y));
     return {l.x(), l.y()};

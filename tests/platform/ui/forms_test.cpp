@@ -117,10 +117,12 @@ TEST(Form, OnCloseWithCaNoneKeepsAModalFormOpen) {
   TForm form(nullptr);
   int asked = 0;
   form.OnClose = [&](TObject*, TCloseAction& Action) {
-    if (++asked == 1) Action = caNone;
+    if (++asked > 1) return;
+    Action = caNone;
+    // The second answer comes only after the first was refused, however slow the machine.
+    QTimer::singleShot(0, [&] { form.SetModalResult(mrNo); });
   };
   QTimer::singleShot(0, [&] { form.SetModalResult(mrYes); });
-  QTimer::singleShot(10, [&] { form.SetModalResult(mrNo); });
   EXPECT_EQ(form.ShowModal(), mrNo);
   EXPECT_EQ(asked, 2);
 }

@@ -1,0 +1,127 @@
+#pragma once
+
+// The document of a drawing box: it owns the objects (through layers), the selection, the object
+// numbers, the area that waits for repainting, the undo backup and the file operations. The
+// storage of objects is left to the descendants.
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "document/object_list.h"
+#include "objects/object_base.h"
+#include "tools/environment.h"
+
+struct TObjectPos {
+  Integer Index = 0;
+  Integer LayerNo = 0;
+};
+
+enum class TUndoOptions { unMove, unCreate, unDelete, unUndo, unPaste };
+using TUndo = TSet<TUndoOptions, 1>;
+inline constexpr TUndoOptions unMove = TUndoOptions::unMove;
+inline constexpr TUndoOptions unCreate = TUndoOptions::unCreate;
+inline constexpr TUndoOptions unDelete = TUndoOptions::unDelete;
+inline constexpr TUndoOptions unUndo = TUndoOptions::unUndo;
+inline constexpr TUndoOptions unPaste = TUndoOptions::unPaste;
+
+enum TBackupMode : Byte { bmMove = 1, bmCreate = 2, bmDelete = 3 };
+
+// Bits of TpwDataMod::ModuleState.
+inline constexpr Byte msAllLayers = 1;
+
+struct TpwFileHeader;
+
+// The object event of the tools, declared again so that the document needs no tool header.
+using TBackupEvent = std::function<void(TObject* Sender, TBackupMode BackupMode)>;
+using TLayerClassEvent = std::function<void(TLayerClass& NewLayerClass)>;
+using TFileVersionEvent = std::function<void(const TpwFileHeader& FileHeader, bool& Abort)>;
+using TFileStreamEvent = std::function<void(TStream& Stream, bool Loading)>;
+using TCounters = std::vector<Word>;
+
+class TpwDataMod : public TEnvironment {
+public:
+  explicit TpwDataMod(TComponent* AOwner);
+  ~TpwDataMod() override;
+
+  void Assign(const TPersistent* Source) override;
+
+  // Virtual operations, in slot order.
+  virtual Integer GetMaxX();
+  virtual Integer GetMinX();
+  virtual Integer GetMaxY();
+  virtual Integer GetMinY();
+  virtual void GetExtent(TRect& R);
+  virtual Integer GetObjectCount();
+  virtual void Clear();
+  virtual void NotifyObjects(Byte Code);
+  virtual TpwObject* GetObject(Integer Index, Integer LayerNo);
+  virtual void IndexOfObject(TpwObject* Obj, TObjectPos& Pos);
+  virtual void ForEachObject(void* Data, const TObjectProc& Proc);
+  virtual void ForEachObjectBack(void* Data, const TObjectProc& Proc);
+  virtual TpwObject* FindObject(void* Data, const TObjectTest& Test);
+  virtual TpwObject* FindObjectBack(void* Data, const TObjectTest& Test);
+  virtual void FindObjectPos(void* Data, TObjectPos& Pos, const TObjectTest& Test);
+  virtual void FindObjectPosBack(void* Data, TObjectPos& Pos, const TObjectTest& Test);
+  virtual void InvalidateExtents();
+  virtual Integer BringToFront(TObject* Target, bool KeepZOrder);
+  virtual Integer SendToBack(TObject* Target, bool KeepZOrder);
+  virtual Integer AddObject(TpwObject* Obj, Integer LayerNo);
+  virtual void RemoveObject(TpwObject* Obj);
+  virtual void DeleteSelected();
+  virtual bool IsEmpty();
+  virtual void SaveToStream(TStream& Stream);
+  virtual void LoadFromStream(TStream& Stream);
+
+  // Selection and marking.
+  void SelectObject(TpwObject* Obj);
+  void UnselectObject(TpwObject* Obj);
+  void MarkObject(TpwObject* Obj);
+  void UnselectAll() { UnselectObject(nullptr); }
+  void DeleteSelection();
+
+  TpwObject* FindObjectByID(Integer ID);
+  Word NextNumber(Word CounterIndex);
+  void RefreshChanged();
+  void ResetChangedRect() { FChangedRect = EmptyBounds; }
+  bool ChangedBeyondExtent();
+  bool ExtentEquals(const TRect& R);
+  TLayerClass LayerClass();
+
+  TCapList* SelectedList() const { return FSelectedList.get(); }
+  TObjectPos& SearchStartPos() { return FSearchStartPos; }
+  TCounters& Counters() { return FCounters; }
+  TRect& ChangedRect() { return FChangedRect; }
+  // Widens the changed area by R.
+  void AddChangedRect(const TRect& R);
+  Byte ModuleState() const { return FModuleState; }
+  void SetModuleState(Byte Value) { FModuleState = Value; }
+  TUndo UndoFunction() const { return FUndoFunction; }
+  void SetUndoFunction(TUndo Value);
+  Byte LastBackupMode() const { return FLastBackupMode; }
+  TMemoryStream* BackupStream() const { return FBackupStream.get(); }
+
+  TBackupEvent OnBackup;
+  TNotifyEvent OnDeleteObjects;
+  TObjectEvent OnSelectObject;
+  TObjectEvent OnUnselectObject;
+  TObjectEvent OnMarkObject;
+  TLayerClassEvent OnLayerSetClass;
+  TFileVersionEvent OnCheckFileVersion;
+  TFileStreamEvent OnFileStream;
+
+protected:
+  // The drawing box's found object := nil, when there is a box.
+  void ForgetFoundObject();
+
+  std::unique_ptr<TMemoryStream> FBackupStream;
+  Byte FLastBackupMode = 0;
+
+private:
+  std::unique_ptr<TCapList> FSelectedList;
+  TObjectPos FSearchStartPos;
+  TUndo FUndoFunction;
+  TCounters FCounters;
+  TRect FChangedRect = EmptyBounds;
+  Byte FModuleState = 0;
+};

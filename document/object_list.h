@@ -1,0 +1,106 @@
+#pragma once
+
+// Ordered object lists: the list every layer and the selection rest on. Objects are kept in paint
+// order; a sorted list inserts new objects by the z-order of their generator. Layers own their
+// objects, keep a lazily rebuilt extent and read and write the layer record of drawing files.
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "geometry/shared_types.h"
+#include "platform/core/classes.h"
+#include "platform/core/streams.h"
+
+class TpwObject;
+
+// Walk and search callbacks: the object and the data pointer handed to the walk.
+using TObjectProc = std::function<void(TpwObject* Obj, void* Data)>;
+using TObjectTest = std::function<bool(TpwObject* Obj, void* Data)>;
+
+// Bits of TCapList::ListState.
+inline constexpr Byte lsSortByZOrder = 1;
+inline constexpr Byte lsExtentStale = 4;
+inline constexpr Byte lsHidden = 8;
+inline constexpr Byte lsNotStored = 0x10;
+
+// The z-order of an object: that of its creator's generator.
+Integer ObjectZOrder(TpwObject* Obj);
+
+class TCapList : public TList {
+public:
+  TCapList() = default;
+
+  // Virtual operations of this class, in slot order.
+  virtual void SaveObjects(TStream& Stream);
+  virtual void ForEach(void* Data, const TObjectProc& Proc);
+  virtual void ForEachBack(void* Data, const TObjectProc& Proc);
+
+  Integer SearchStart() const { return FSearchStart; }
+  void SetSearchStart(Integer I);
+  TpwObject* FindFirst(void* Data, const TObjectTest& Test);
+  TpwObject* FindLast(void* Data, const TObjectTest& Test);
+  Integer FindFirstIndex(void* Data, const TObjectTest& Test);
+  Integer FindLastIndex(void* Data, const TObjectTest& Test);
+  Integer InsertPos(Integer ZOrder);
+  Integer AddObject(TpwObject* Obj);
+  TpwObject* Objects(Integer I) const { return static_cast<TpwObject*>(Get(I)); }
+
+  Byte ListState() const { return FListState; }
+  void SetListState(Byte Value) { FListState = Value; }
+  bool HasState(Byte Bits) const { return (FListState & Bits) != 0; }
+  void IncludeState(Byte Bits) { FListState |= Bits; }
+  void ExcludeState(Byte Bits) { FListState &= static_cast<Byte>(~Bits); }
+
+protected:
+  Integer FSearchStart = 0;
+  Byte FListState = 0;
+};
+
+class TpwLayer : public TCapList {
+public:
+  TpwLayer(const std::string& AName, Integer ACapacity);
+  ~TpwLayer() override;
+
+  void SaveObjects(TStream& Stream) override;
+  void ForEach(void* Data, const TObjectProc& Proc) override;
+  void ForEachBack(void* Data, const TObjectProc& Proc) override;
+  // Reads a layer record; Owner owns the creators the tool IDs name.
+  virtual void LoadObjects(TStream& Stream, TComponent* Owner);
+
+  void FreeObjects();
+  Integer Add(TpwObject* Obj);
+  void IncludeObject(TpwObject* Obj);
+  void RebuildExtent();
+  void InvalidateExtent();
+  void GetExtent(TRect& R);
+  Integer MinX();
+  Integer MinY();
+  Integer MaxX();
+  Integer MaxY();
+  const TRect& Extent() const { return FExtent; }
+  Integer MoveToEnd(TpwObject* Obj, bool KeepZOrder);
+  Integer MoveToStart(TpwObject* Obj, bool KeepZOrder);
+  void PurgeDeleted();
+  std::string GetName() const { return FName.value_or(""); }
+  bool HasName() const { return FName.has_value(); }
+  void SetName(const std::string& S);
+  bool Visible() const { return !HasState(lsHidden); }
+  void SetVisible(bool B);
+  void ToggleVisible(TObject* Sender);
+
+private:
+  void RebuildIfStale();
+  void WalkRebuilding(void* Data, const TObjectProc& Proc, bool Backwards);
+
+  TRect FExtent = EmptyBounds;
+  std::optional<std::string> FName;
+};
+
+// The class of new layers a data module makes.
+struct TLayerClassInfo {
+  const char* ClassName;
+  TpwLayer* (*Construct)(const std::string& Name, Integer Capacity);
+};
+using TLayerClass = const TLayerClassInfo*;
+TLayerClass LayerClassOf_TpwLayer();

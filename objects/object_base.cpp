@@ -1,0 +1,538 @@
+#include "objects/object_base.h"
+
+#include <algorithm>
+
+#include "document/data_mod.h"
+#include "geometry/process_state.h"
+#include "geometry/scale_setting.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/system.h"
+#include "platform/graphics/canvas.h"
+#include "surface/draw_box.h"
+#include "tools/creators.h"
+
+Byte ActiveHandle = 0;
+
+bool TObjectClassInfo::InheritsFrom(const TObjectClassInfo* Other) const {
+  for (const TObjectClassInfo* c = this; c != nullptr; c = c->Parent)
+    if (c == Other) return true;
+  return false;
+}
+
+TCapClass TpwObject::StaticClass() {
+  static const TObjectClassInfo info{"TpwObject", nullptr,
+                                     [](TpwCreator* c) -> TpwObject* { return new TpwObject(c); }};
+  return &info;
+}
+
+namespace {
+SmallInt LowWord(Integer V) { return static_cast<SmallInt>(static_cast<Word>(V & 0xFFFF)); }
+}  // namespace
+
+TpwObject::TpwObject(TpwCreator* ACreator) : FCreator(ACreator) {
+  if (TCustomGenerator* generator = Generator()) generator->IncObjectCount();
+}
+
+TpwObject::~TpwObject() {
+  // The creator may have gone before its objects; then there is no generator to count down.
+  if (FCreator == nullptr || !TpwCreator::IsAlive(FCreator)) {
+    if (FCreator != nullptr) MessageBeep(1);
+    return;
+  }
+  if (TCustomGenerator* generator = FCreator->Generator()) generator->DecObjectCount();
+}
+
+TCustomGenerator* TpwObject::Generator() const {
+  return FCreator != nullptr ? FCreator->Generator() : nullptr;
+}
+
+// --- plain state ----------------------------------------------------------------------------
+
+Word TpwObject::GetToolID() const { return FCreator != nullptr ? FCreator->ToolID() : 0; }
+
+TCustomDrawBox* TpwObject::GetDrawBox() const { return FCreator != nullptr ? FCreator->DrawForm() : nullptr; }
+
+TpwDataMod* TpwObject::GetDataModule() const {
+  TCustomDrawBox* box = GetDrawBox();
+  return box != nullptr ? box->DataModule() : nullptr;
+}
+
+TpwObject* TpwObject::GetMaster() {
+  return HasFlag(ofSlave | ofStartAttached) && FMaster != nullptr ? FMaster : this;
+}
+
+bool TpwObject::IsShown() const {
+  const TCustomGenerator* generator = Generator();
+  return HasFlag(ofVisible) && (generator == nullptr || (generator->ClassFlags() & gfHidden) == 0);
+}
+
+void TpwObject::SetVisible(bool Value) {
+  if (Value) IncludeFlags(ofVisible);
+  else ExcludeFlags(ofVisible);
+}
+
+void TpwObject::SetMasterLink(TpwObject* AMaster, Integer DX, Integer DY) {
+  FMaster = AMaster;
+  StoreMasterOffset(DX, DY);
+}
+
+void TpwObject::StoreMasterOffset(Integer DX, Integer DY) {
+  FMasterDX = LowWord(DX);
+  FMasterDY = LowWord(DY);
+}
+
+TCanvas* TpwObject::ScaleCanvas() { return CurrentScale != nullptr ? CurrentScale->Canvas() : nullptr; }
+
+void TpwObject::MoveOriginToSelf() {
+  if (TCanvas* canvas = ScaleCanvas()) SetWindowOrgEx(canvas->Handle(), -GetLeft(), -GetTop(), nullptr);
+}
+
+// --- reference point and position -----------------------------------------------------------
+
+TPoint TpwObject::SlaveReference(bool AskCreator) {
+  TPoint ref;
+  if (FMaster != nullptr) ref = {FMaster->GetX(), FMaster->GetY()};
+  if (AskCreator && FCreator != nullptr && FCreator->OnCalcRefPoint) FCreator->OnCalcRefPoint(this, ref);
+  return ref;
+}
+
+Integer TpwObject::GetX() {
+  if (!HasFlag(ofSlave)) return FX;
+  return SlaveReference(true).X + FMasterDX;
+}
+
+Integer TpwObject::GetY() {
+  if (!HasFlag(ofSlave)) return FY;
+  return SlaveReference(true).Y + FMasterDY;
+}
+
+void TpwObject::SetX(Integer V) {
+  if (HasFlag(ofStartAttached)) return;
+  if (!HasFlag(ofSlave)) FX = V;
+  else StoreMasterOffset(V - SlaveReference(true).X, FMasterDY);
+}
+
+void TpwObject::SetY(Integer V) {
+  if (HasFlag(ofStartAttached)) return;
+  if (!HasFlag(ofSlave)) FY = V;
+  else StoreMasterOffset(FMasterDX, V - SlaveReference(true).Y);
+}
+
+void TpwObject::SetMeasureX(double D) {
+  if (HasFlag(ofStartAttached) || CurrentScale == nullptr) return;
+  const Integer v = CurrentScale->FromMeasure(D);
+  if (!HasFlag(ofSlave)) FX = v;
+  else StoreMasterOffset(v - SlaveReference(false).X, FMasterDY);
+}
+
+void TpwObject::SetMeasureY(double D) {
+  if (HasFlag(ofStartAttached) || CurrentScale == nullptr) return;
+  const Integer v = CurrentScale->FromMeasure(D);
+  if (!HasFlag(ofSlave)) FY = v;
+  else StoreMasterOffset(FMasterDX, v - SlaveReference(false).Y);
+}
+
+void TpwObject::SetPosition(const TPoint& P) {
+  if (HasFlag(ofStartAttached)) return;
+  if (!HasFlag(ofSlave)) {
+    FX = P.X;
+    FY = P.Y;
+    return;
+  }
+  const TPoint ref = SlaveReference(false);
+  StoreMasterOffset(P.X - ref.X, P.Y - ref.Y);
+}
+
+void TpwObject::GetPosition(TPoint& P) { P = {GetX(), GetY()}; }
+
+void TpwObject::GetHotspot(TPoint& P) const {
+  const TCustomGenerator* generator = Generator();
+  P = generator != nullptr ? TPoint{generator->HotspotX(), generator->HotspotY()} : TPoint{};
+}
+
+Integer TpwObject::CornerDivisor() const {
+  return FCreator != nullptr && FCreator->Tag() > 0 ? FCreator->Tag() : 2;
+}
+
+// --- virtual operations ---------------------------------------------------------------------
+
+void TpwObject::SetMaster(TpwObject*) {}
+
+double TpwObject::GetMeasureX() { return CurrentScale != nullptr ? CurrentScale->ToMeasure(GetX()) : GetX(); }
+double TpwObject::GetMeasureY() { return CurrentScale != nullptr ? CurrentScale->ToMeasure(GetY()) : GetY(); }
+std::string TpwObject::GetText() { return {}; }
+void TpwObject::SetText(const std::string&) {}
+
+TFont* TpwObject::GetFont() {
+  TCustomGenerator* generator = Generator();
+  if (generator != nullptr && generator->HasOption(goMasterFont) && HasFlag(ofSlave) && FMaster != nullptr)
+    return FMaster->GetFont();
+  return generator != nullptr ? generator->Font() : nullptr;
+}
+
+void TpwObject::Spare6() {}
+
+Integer TpwObject::GetDesignFontHeight() {
+  TCustomGenerator* generator = Generator();
+  if (generator != nullptr && generator->HasOption(goMasterFont) && HasFlag(ofSlave) && FMaster != nullptr)
+    return FMaster->GetDesignFontHeight();
+  return generator != nullptr ? generator->DesignFontHeight() : 0;
+}
+
+void TpwObject::Spare8() {}
+
+TPicture* TpwObject::GetPicture() { return Generator() != nullptr ? Generator()->Picture() : nullptr; }
+
+Integer TpwObject::GetRight() { return GetLeft() + GetWidth(); }
+Integer TpwObject::GetLeft() { return GetX(); }
+Integer TpwObject::GetBottom() { return GetTop() + GetHeight(); }
+Integer TpwObject::GetTop() { return GetY(); }
+void TpwObject::GetBounds(TRect& R) { R = {GetLeft(), GetTop(), GetRight(), GetBottom()}; }
+Integer TpwObject::GetHeight() { return 0; }
+Integer TpwObject::GetWidth() { return 0; }
+void TpwObject::SetBreakWidth(Integer) {}
+Byte TpwObject::Handles(const TPoint&, Byte) { return 0; }
+
+void TpwObject::AssignPosition(TpwObject* Source) {
+  if (Source == nullptr) return;
+  if (HasFlag(ofSlave | ofStartAttached)) {
+    FMasterDX = Source->FMasterDX;
+    FMasterDY = Source->FMasterDY;
+  } else {
+    FX = Source->FX;
+    FY = Source->FY;
+  }
+}
+
+TRect TpwObject::LocalCorners() {
+  const Integer w = GetWidth();
+  const Integer h = GetHeight();
+  const bool flippedX = CurrentScale != nullptr && CurrentScale->FlippedX();
+  const bool flippedY = CurrentScale != nullptr && CurrentScale->FlippedY();
+  return {flippedX ? w : 0, flippedY ? h : 0, flippedX ? 0 : w, flippedY ? 0 : h};
+}
+
+HRGN TpwObject::CreateRegion(TRgnMode Mode) {
+  if (FCreator != nullptr && FCreator->OnObjectShapeRgn) {
+    HRGN region = nullptr;
+    FCreator->OnObjectShapeRgn(this, Mode, region);
+    return region;
+  }
+  const TCustomGenerator* generator = Generator();
+  if (generator == nullptr) return nullptr;
+  const TShapetype shape = generator->Shape();
+  if (Mode == rmDevice) {
+    TCanvas* canvas = ScaleCanvas();
+    if (canvas == nullptr) return nullptr;
+    const TRect local = LocalCorners();
+    TPoint corners[2] = {{local.Left, local.Top}, {local.Right, local.Bottom}};
+    LPtoDP(canvas->Handle(), corners, 2);
+    TRect r{corners[0].X, corners[0].Y, corners[1].X, corners[1].Y};
+    NormalizeRect(r);
+    switch (shape) {
+      case stRectangle:
+      case stSquare:
+      case stRegion:
+        return CreateRectRgnIndirect(r);
+      case stEllipse:
+      case stCircle:
+        return CreateEllipticRgnIndirect(r);
+      case stRoundRect:
+      case stRoundSquare: {
+        const Integer corner = std::min(r.Width(), r.Height()) / CornerDivisor();
+        return CreateRoundRectRgn(r.Left, r.Top, r.Right, r.Bottom, corner, corner);
+      }
+      case stLine:
+        return nullptr;
+    }
+    return nullptr;
+  }
+  if (Mode == rmLocal) {
+    const Integer w = GetWidth();
+    const Integer h = GetHeight();
+    switch (shape) {
+      case stRectangle:
+      case stRegion:
+        return CreateRectRgn(0, 0, w, h);
+      case stEllipse:
+      case stCircle:
+        return CreateEllipticRgn(0, 0, w, h);
+      case stRoundRect:
+        return CreateRoundRectRgn(0, 0, w, h, h / CornerDivisor(), h / CornerDivisor());
+      case stRoundSquare:
+        return CreateRoundRectRgn(0, 0, w, h, w / CornerDivisor(), w / CornerDivisor());
+      case stSquare:
+      case stLine:
+        return nullptr;
+    }
+  }
+  return nullptr;
+}
+
+bool TpwObject::FollowMaster(Byte Mode) {
+  const bool masterSelected = HasFlag(ofSlave) && FMaster != nullptr && FMaster->IsSelected();
+  switch (Mode) {
+    case 0:
+      if (IsShown() && masterSelected) {
+        Select(0);
+        IncludeFlags(ofMovesWithMaster);
+      }
+      break;
+    case 1:
+      if (masterSelected) Select(0);
+      break;
+    case 2:
+      if (IsSelected()) {
+        if (HasFlag(ofSlave) && !masterSelected) Select(1);
+      } else if (masterSelected) {
+        Select(0);
+      }
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+void TpwObject::Delete() {
+  if (!HasFlag(ofSlave) || (FMaster != nullptr && FMaster->IsSelected())) {
+    IncludeFlags(ofDeleted);
+    Changed();
+  } else {
+    Select(1);
+  }
+}
+
+void TpwObject::ReadWrite(TStream&, Byte) {
+  // FIXME: object records in streams are not written yet; they come with the drawing files.
+  throw EAbstractError();
+}
+
+bool TpwObject::HitRect(const TRect& R) {
+  if (CurrentScale != nullptr && CurrentScale->HasState(sfScaleChanged)) ScaleChanged();
+  return IsShown() && Intersects(R, 2) && HitShape(R);
+}
+
+bool TpwObject::HitShape(const TRect&) { return true; }
+
+void TpwObject::BeginMove() {
+  if (CurrentScale != nullptr) CurrentScale->IncludeState(sfMoving);
+  TRect bounds;
+  MarginBounds(bounds);
+  if (TCustomDrawBox* box = GetDrawBox()) box->CheckExtent(bounds);
+  Changed();
+}
+
+void TpwObject::MoveBy(const TPoint& D) {
+  if (HasFlag(ofMovesWithMaster)) return;
+  const TCustomGenerator* generator = Generator();
+  const bool horz = generator == nullptr || !generator->HasOption(goNoHorzMove);
+  const bool vert = generator == nullptr || !generator->HasOption(goNoVertMove);
+  if (HasFlag(ofSlave)) {
+    StoreMasterOffset(horz ? FMasterDX + D.X : FMasterDX, vert ? FMasterDY + D.Y : FMasterDY);
+  } else {
+    if (horz) FX += D.X;
+    if (vert) FY += D.Y;
+  }
+}
+
+void TpwObject::EndMove() {
+  ExcludeFlags(ofMovesWithMaster);
+  Changed();
+  if (CurrentScale != nullptr) CurrentScale->ExcludeState(sfMoving);
+}
+
+void TpwObject::Rotate(const TPoint&, double) {}
+
+void TpwObject::Changed() {
+  if (CurrentScale != nullptr && CurrentScale->HasState(sfScaleChanged)) ScaleChanged();
+  TpwDataMod* module = GetDataModule();
+  if (module == nullptr) return;
+  TRect bounds;
+  MarginBounds(bounds);
+  module->AddChangedRect(bounds);
+}
+
+void TpwObject::ScaleChanged() {}
+void TpwObject::DrawShape() {}
+
+void TpwObject::Draw() {
+  if (!IsShown()) return;
+  MoveOriginToSelf();
+  DrawObject();
+}
+
+void TpwObject::DrawObject() {
+  TCustomGenerator* generator = Generator();
+  if (generator != nullptr && generator->HasOption(goShadows)) DrawShadow();
+  if (generator != nullptr && generator->HasPicture()) throw Exception("Cannot draw picture");
+  if (FCreator != nullptr) FCreator->ApplyColors(this);
+  if (FCreator != nullptr && FCreator->OnObjectDraw) FCreator->OnObjectDraw(this);
+  else DrawShape();
+}
+
+void TpwObject::Paint() {
+  if (TCanvas* canvas = ScaleCanvas()) canvas->Pen()->SetMode(pmCopy);
+  MoveOriginToSelf();
+  DrawObject();
+  if (HasFlag(ofMarked)) DrawMark();
+  SetVisible(true);
+}
+
+void TpwObject::Hide() {
+  SetVisible(false);
+  InvalidateBounds();
+  Select(1);
+}
+
+void TpwObject::DrawMarkShape() { DrawShape(); }
+
+void TpwObject::DrawMark() {
+  TCanvas* canvas = ScaleCanvas();
+  if (canvas == nullptr) return;
+  const TCustomDrawBox* box = GetDrawBox();
+  const TColor markColor = box != nullptr ? box->MarkColor() : clRed;
+  TPen* pen = canvas->Pen();
+  pen->SetWidth(Generator() != nullptr ? Generator()->Pen()->Width() : 1);
+  pen->SetStyle(TPenStyle::psSolid);
+  pen->SetColor(markColor);
+  pen->SetMode(pmCopy);
+  canvas->Brush()->SetStyle(bsClear);
+  DrawMarkShape();
+  if (HasFlag(ofHandles)) {
+    canvas->Brush()->SetStyle(bsSolid);
+    canvas->Brush()->SetColor(markColor);
+    Handles({0, 0}, 0);
+  }
+}
+
+void TpwObject::SelectWith(Byte Mode) { Select(Mode); }
+
+void TpwObject::Select(Byte Mode) {
+  TpwDataMod* module = GetDataModule();
+  if (module == nullptr) return;
+  if (Mode == 0) module->SelectObject(this);
+  else if (Mode == 1) module->UnselectObject(this);
+}
+
+void TpwObject::ShowMark() {
+  if (IsSelected()) {
+    MoveOriginToSelf();
+    IncludeFlags(ofMarked);
+    DrawMark();
+    return;
+  }
+  SelectWith(0);
+  if (TpwDataMod* module = GetDataModule()) module->MarkObject(nullptr);
+}
+
+void TpwObject::DrawOutline() {
+  MoveOriginToSelf();
+  DrawShape();
+}
+
+void TpwObject::EraseOutline() { DrawOutline(); }
+
+void TpwObject::PrepareOutput(TOutputInfo&) {}
+
+// --- marks, bounds and numbers --------------------------------------------------------------
+
+void TpwObject::ClearMark() {
+  ExcludeFlags(ofSelected);
+  if (!HasFlag(ofMarked)) return;
+  Changed();
+  ExcludeFlags(ofMarked | ofHandles);
+}
+
+void TpwObject::ShowHandles(bool Value) {
+  const TCustomGenerator* generator = Generator();
+  if ((generator != nullptr && generator->HasOption(goNoSizing)) || HasHandles() == Value) return;
+  if (Value) {
+    IncludeFlags(ofHandles);
+    return;
+  }
+  Changed();
+  ExcludeFlags(ofHandles);
+  ActiveHandle = 0;
+}
+
+void TpwObject::MarginBounds(TRect& R) {
+  Integer mx = 0;
+  Integer my = 0;
+  const TCustomGenerator* generator = Generator();
+  const TCustomDrawBox* box = GetDrawBox();
+  if (generator != nullptr && generator->HasOption(goShadows) && box != nullptr) {
+    mx = box->Shadows()->dX();
+    my = box->Shadows()->dY();
+  }
+  if (HasFlag(ofHandles) && CurrentScale != nullptr) {
+    const Integer m = CurrentScale->MinMarkSize();
+    mx = std::max(mx, m);
+    my = std::max(my, m);
+  }
+  const Integer penMargin = generator != nullptr ? 3 * generator->Pen()->Width() : 0;
+  mx += penMargin;
+  my += penMargin;
+  GetBounds(R);
+  R.Left -= mx;
+  R.Top -= my;
+  R.Right += mx;
+  R.Bottom += my;
+}
+
+bool TpwObject::Intersects(const TRect& R, Byte Mode) {
+  TRect b;
+  MarginBounds(b);
+  switch (Mode) {
+    case 0:
+      return R.Left >= b.Left && R.Left <= b.Right && R.Top >= b.Top && R.Top <= b.Bottom;
+    case 1: {
+      const bool flippedX = CurrentScale != nullptr && CurrentScale->FlippedX();
+      const bool flippedY = CurrentScale != nullptr && CurrentScale->FlippedY();
+      const bool horz = flippedX ? (R.Left >= b.Right && R.Right <= b.Left)
+                                 : (R.Left <= b.Right && R.Right >= b.Left);
+      const bool vert = flippedY ? (R.Top >= b.Bottom && R.Bottom <= b.Top)
+                                 : (R.Top <= b.Bottom && R.Bottom >= b.Top);
+      return horz && vert;
+    }
+    case 2:
+      return R.Left <= b.Right && R.Right >= b.Left && R.Top <= b.Bottom && R.Bottom >= b.Top;
+    default:
+      return true;
+  }
+}
+
+Word TpwObject::NewID() {
+  TpwDataMod* module = GetDataModule();
+  const TCustomGenerator* generator = Generator();
+  if (module != nullptr) FID = module->NextNumber(generator != nullptr ? generator->Counter() : 0);
+  return FID;
+}
+
+void TpwObject::DrawShadow() {
+  TCanvas* canvas = ScaleCanvas();
+  TCustomDrawBox* box = GetDrawBox();
+  TCustomGenerator* generator = Generator();
+  if (canvas == nullptr || box == nullptr || generator == nullptr) return;
+  const TShadows* shadows = box->Shadows();
+  HDC dc = canvas->Handle();
+  TPoint oldOrigin;
+  SetWindowOrgEx(dc, -(GetLeft() + shadows->dX()), -(GetTop() + shadows->dY()), &oldOrigin);
+  if (generator->Brush()->Style() != bsSolid) {
+    if (FCreator != nullptr) FCreator->ApplyColors(this);
+    canvas->Brush()->SetColor(shadows->Brush()->Color());
+  } else {
+    canvas->SetBrush(shadows->Brush());
+  }
+  canvas->Pen()->SetColor(shadows->Brush()->Color());
+  DrawShape();
+  SetWindowOrgEx(dc, oldOrigin.X, oldOrigin.Y, nullptr);
+}
+
+void TpwObject::InvalidateBounds() {
+  TCustomDrawBox* box = GetDrawBox();
+  if (box == nullptr) return;
+  TRect bounds;
+  MarginBounds(bounds);
+  box->InvalidateWorldRect(bounds);
+}

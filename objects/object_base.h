@@ -1,0 +1,202 @@
+#pragma once
+
+// The base of every drawing object. An object is small: its creator, a position (or an offset
+// from its master), a number and a word of flags. Its whole look comes from the creator's
+// generator. Objects draw in world units on the canvas of the current scale setting, after moving
+// the window origin to their own top-left corner.
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+#include "geometry/shared_types.h"
+#include "objects/generators.h"
+#include "platform/graphics/gdi.h"
+
+class TpwObject;
+class TpwCreator;
+class TpwDataMod;
+class TCustomDrawBox;
+
+// A class reference: what a creator constructs.
+struct TObjectClassInfo {
+  const char* ClassName;
+  const TObjectClassInfo* Parent;
+  TpwObject* (*Construct)(TpwCreator* Creator);
+  bool InheritsFrom(const TObjectClassInfo* Other) const;
+};
+using TCapClass = const TObjectClassInfo*;
+
+// Declares the class reference of an object class; PW_OBJECT_CLASS_IMPL defines it.
+#define PW_OBJECT_CLASS(Class)                                  \
+ public:                                                        \
+  static TCapClass StaticClass();                               \
+  TCapClass ClassType() const override { return StaticClass(); }
+
+#define PW_OBJECT_CLASS_IMPL(Class, ParentClass)                                            \
+  TCapClass Class::StaticClass() {                                                          \
+    static const TObjectClassInfo info{#Class, ParentClass::StaticClass(),                  \
+                                       [](TpwCreator* c) -> TpwObject* { return new Class(c); }}; \
+    return &info;                                                                           \
+  }
+
+// Flag bits of TpwObject::Flags.
+inline constexpr Word ofVisible = 0x0001;
+inline constexpr Word ofMarked = 0x0002;
+inline constexpr Word ofDeleted = 0x0004;
+inline constexpr Word ofMovesWithMaster = 0x0008;
+inline constexpr Word ofSlave = 0x0010;
+inline constexpr Word ofStartAttached = 0x0020;
+inline constexpr Word ofEndAttached = 0x0040;
+inline constexpr Word ofLinkPending = 0x0080;
+inline constexpr Word ofNoExtentX = 0x0100;
+inline constexpr Word ofNoExtentY = 0x0200;
+inline constexpr Word ofSelected = 0x0400;
+inline constexpr Word ofHandles = 0x0800;
+inline constexpr Word ofRelayout = 0x1000;
+// Bits that never reach a stream.
+inline constexpr Word ofTransient = ofMarked | ofDeleted | ofSelected | ofHandles;
+
+enum TRgnMode : Byte { rmDevice = 0, rmLocal = 1 };
+
+struct TOutputInfo {
+  Integer Code = 0;  // 200: screen paint, 300: printing
+  Integer Reserved1 = 0;
+  Integer Reserved2 = 0;
+  Integer Reserved3 = 0;
+};
+
+// The handle a marked object's hit test found: 0 none, 9 the rotation handle.
+extern Byte ActiveHandle;
+
+class TpwObject : public TObject {
+public:
+  static TCapClass StaticClass();
+  virtual TCapClass ClassType() const { return StaticClass(); }
+  bool InheritsFrom(TCapClass Class) const { return ClassType()->InheritsFrom(Class); }
+
+  explicit TpwObject(TpwCreator* ACreator);
+  ~TpwObject() override;
+
+  // Virtual operations, in slot order.
+  virtual void SetMaster(TpwObject* AMaster);
+  virtual double GetMeasureX();
+  virtual double GetMeasureY();
+  virtual std::string GetText();
+  virtual void SetText(const std::string& Value);
+  virtual TFont* GetFont();
+  virtual void Spare6();
+  virtual Integer GetDesignFontHeight();
+  virtual void Spare8();
+  virtual TPicture* GetPicture();
+  virtual Integer GetX();
+  virtual Integer GetY();
+  virtual Integer GetRight();
+  virtual Integer GetLeft();
+  virtual Integer GetBottom();
+  virtual Integer GetTop();
+  virtual void GetBounds(TRect& R);
+  virtual Integer GetHeight();
+  virtual Integer GetWidth();
+  virtual void SetBreakWidth(Integer Value);
+  virtual Byte Handles(const TPoint& P, Byte Mode);
+  virtual void AssignPosition(TpwObject* Source);
+  virtual HRGN CreateRegion(TRgnMode Mode);
+  // (the constructor holds the next slot)
+  virtual bool FollowMaster(Byte Mode);
+  virtual void Delete();
+  virtual void ReadWrite(TStream& Stream, Byte Mode);
+  virtual bool HitRect(const TRect& R);
+  virtual bool HitShape(const TRect& R);
+  virtual void BeginMove();
+  virtual void MoveBy(const TPoint& D);
+  virtual void EndMove();
+  virtual void Rotate(const TPoint& Center, double Angle);
+  virtual void Changed();
+  virtual void ScaleChanged();
+  virtual void DrawShape();
+  virtual void Draw();
+  virtual void DrawObject();
+  virtual void Paint();
+  virtual void Hide();
+  virtual void DrawMarkShape();
+  virtual void DrawMark();
+  virtual void SelectWith(Byte Mode);
+  virtual void Select(Byte Mode);
+  virtual void ShowMark();
+  virtual void DrawOutline();
+  virtual void EraseOutline();
+  virtual void PrepareOutput(TOutputInfo& Info);
+
+  // Plain state.
+  TpwCreator* Creator() const { return FCreator; }
+  TCustomGenerator* Generator() const;
+  Word ID() const { return FID; }
+  void SetID(Word Value) { FID = Value; }
+  Word Flags() const { return FFlags; }
+  void SetFlags(Word Value) { FFlags = Value; }
+  bool HasFlag(Word Bits) const { return (FFlags & Bits) != 0; }
+  void IncludeFlags(Word Bits) { FFlags |= Bits; }
+  void ExcludeFlags(Word Bits) { FFlags &= static_cast<Word>(~Bits); }
+  // The stored position of a free object, and the master link of a slave or attached one.
+  Integer X() const { return FX; }
+  Integer Y() const { return FY; }
+  TpwObject* Master() const { return FMaster; }
+  SmallInt MasterDX() const { return FMasterDX; }
+  SmallInt MasterDY() const { return FMasterDY; }
+  void SetMasterLink(TpwObject* AMaster, Integer DX, Integer DY);
+
+  Word GetToolID() const;
+  TpwDataMod* GetDataModule() const;
+  TCustomDrawBox* GetDrawBox() const;
+  // The master of a slave or attached object, else the object itself.
+  TpwObject* GetMaster();
+  bool IsShown() const;
+  void SetVisible(bool Value);
+  bool IsSelected() const { return HasFlag(ofSelected); }
+  bool HasHandles() const { return HasFlag(ofHandles); }
+  void ClearMark();
+  void ShowHandles(bool Value);
+  void SetX(Integer V);
+  void SetY(Integer V);
+  void SetMeasureX(double D);
+  void SetMeasureY(double D);
+  void SetPosition(const TPoint& P);
+  void GetPosition(TPoint& P);
+  void GetHotspot(TPoint& P) const;
+  Integer CornerDivisor() const;
+  void MarginBounds(TRect& R);
+  bool Intersects(const TRect& R, Byte Mode);
+  // The local rectangle, oriented as the axes of the current scale setting.
+  TRect LocalCorners();
+  Word NewID();
+  void DrawShadow();
+  void InvalidateBounds();
+
+protected:
+  // The canvas every object draws on: that of the current scale setting.
+  static TCanvas* ScaleCanvas();
+  // Window origin of the scale canvas at the object's top-left corner.
+  void MoveOriginToSelf();
+  // The reference point a slave's offset is measured from.
+  TPoint SlaveReference(bool AskCreator);
+  // Sets the master fields directly (offsets keep their low 16 bits).
+  void StoreMasterOffset(Integer DX, Integer DY);
+
+  TpwCreator* FCreator;
+  Integer FX = 0;
+  Integer FY = 0;
+  TpwObject* FMaster = nullptr;
+  SmallInt FMasterDX = 0;
+  SmallInt FMasterDY = 0;
+  Word FID = 0;
+  Word FFlags = 0;
+};
+
+using TObjectEvent = std::function<void(TpwObject* CurrentObject)>;
+using TObjectClassEvent = std::function<void(TCapClass& NewObjectClass)>;
+using TObjectShapeRgnEvent = std::function<void(TpwObject* CurrentObject, TRgnMode Mode, HRGN& Rgn)>;
+using TObjectCheckEvent = std::function<void(TpwObject* CurrentObject, TRect PosRect, bool& Found)>;
+using TObjectRefPointEvent = std::function<void(TpwObject* CurrentObject, TPoint& RefPoint)>;
+using TNewID = Word;
+using TChangeIDEvent = std::function<void(TObject* Sender, TNewID& NewID)>;

@@ -1,0 +1,559 @@
+#include "surface/draw_box.h"
+
+#include <algorithm>
+#include <chrono>
+#include <thread>
+
+#include "document/data_module.h"
+#include "geometry/process_state.h"
+#include "objects/object_base.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/system.h"
+#include "tools/creators.h"
+#include "tools/mouse_tool.h"
+
+TCustomDrawBox::TCustomDrawBox(TComponent* AOwner)
+    : TScrollPaint(AOwner),
+      FScaleSetting(std::make_unique<TScaleSetting>(Canvas())),
+      FGrid(std::make_unique<TpwGrid>(this)),
+      FShadows(std::make_unique<TShadows>()),
+      FApplication(std::make_unique<TpwApplication>()) {
+  if (ComponentState().Contains(csDesigning)) FScaleSetting->IncludeState(sfDesigning);
+  else FScaleSetting->ExcludeState(sfDesigning);
+}
+
+TCustomDrawBox::~TCustomDrawBox() {
+  if ((ScrollState() & bsOwnsDataModule) != 0 && FDataModule != nullptr) {
+    TpwDataMod* module = FDataModule;
+    FDataModule = nullptr;
+    delete module;
+  }
+  for (TpwObject*& obj : FBoxObjects) {
+    delete obj;
+    obj = nullptr;
+  }
+  if (CurrentScale == FScaleSetting.get()) CurrentScale = nullptr;
+  ClipCursor(nullptr);
+}
+
+void TCustomDrawBox::SetDataModule(TpwDataMod* Value) { FDataModule = Value; }
+
+void TCustomDrawBox::SetBoxObject(Integer Index, TpwObject* Obj) {
+  if (Index < 0 || Index > 1 || FBoxObjects[Index] == Obj) return;
+  delete FBoxObjects[Index];
+  FBoxObjects[Index] = Obj;
+}
+
+// --- loading --------------------------------------------------------------------------------
+
+void TCustomDrawBox::Loaded() {
+  TScrollPaint::Loaded();
+  Screen()->SetCursors(13, LoadCursor(HInstance, "SMALL_CROSS"));
+  if (ComponentState().Contains(csDesigning)) return;
+
+  FScaleSetting->OnScaleChange = [this](TObject* Sender) { ScaleChangedHandler(Sender); };
+  if (Parent() != nullptr) HandleNeeded();
+  FScaleSetting->InitRuntime(Screen()->PixelsPerInch(), ClientWidth(), ClientHeight());
+  const std::string formName = Owner() != nullptr ? Owner()->Name() : std::string();
+  FClipboardFormat = RegisterClipboardFormat(IntToStr(AppID) + formName + "_" + Name());
+  FPredefinePending = true;
+  EnsureDataModule();
+  CurrentScale = FScaleSetting.get();
+  ForEachTool([](TMouseTool* tool, bool&) { tool->BoxLoaded(); }, [](TMouseTool*) { return true; });
+}
+
+void TCustomDrawBox::EnsureDataModule() {
+  bool usable = FDataModule != nullptr;
+  if (usable) {
+    try {
+      usable = FDataModule->IsEmpty();
+    } catch (const Exception&) {
+      usable = false;
+    }
+  }
+  if (usable) return;
+  // A document that already holds objects before the box has loaded cannot be trusted to match
+  // this box; the box works with a fresh standard one of its own.
+  auto* module = new TpwDataModule(Owner());
+  module->SetDrawForm(this);
+  FDataModule = module;
+  IncludeScrollState(bsOwnsDataModule);
+}
+
+void TCustomDrawBox::Notification(TComponent* AComponent, TOperation Operation) {
+  TScrollPaint::Notification(AComponent, Operation);
+  // A data module freed before the box must not be reached (or freed) through it afterwards.
+  if (Operation == opRemove && AComponent == FDataModule) {
+    FDataModule = nullptr;
+    ExcludeScrollState(bsOwnsDataModule);
+  }
+  if (!ComponentState().Contains(csDesigning) || Operation != opInsert) return;
+  auto* environment = dynamic_cast<TEnvironment*>(AComponent);
+  if (environment == nullptr || environment->DrawForm() != nullptr) return;
+  if (auto* module = dynamic_cast<TpwDataMod*>(environment); module != nullptr && FDataModule == nullptr)
+    FDataModule = module;
+  environment->SetDrawForm(this);
+}
+
+HDC TCustomDrawBox::GetDeviceContext() {
+  HDC dc = TScrollPaint::GetDeviceContext();
+  if (!ComponentState().Contains(csDesigning)) FScaleSetting->ApplyMapping(dc);
+  return dc;
+}
+
+// --- painting -------------------------------------------------------------------------------
+
+void TCustomDrawBox::WMPaint(TMessage& Message) {
+  if (FPredefinePending) PredefineObjects();
+  TScrollPaint::WMPaint(Message);
+}
+
+void TCustomDrawBox::PredefineObjects() {
+  FPredefinePending = false;
+  if (!OnPredefineObjects) return;
+  const TCursor cursor = Cursor();
+  OnPredefineObjects(this);
+  SetCursor(cursor);
+  UpdateScrollRange();
+}
+
+void TCustomDrawBox::ResetWindowOrigin() {
+  TCanvas* canvas = CurrentScale != nullptr && CurrentScale->Canvas() != nullptr ? CurrentScale->Canvas()
+                                                                               : Canvas();
+  SetWindowOrgEx(canvas->Handle(), 0, 0, nullptr);
+}
+
+void TCustomDrawBox::PaintObject(TpwObject* Obj, const TRect& R) {
+  const TCustomGenerator* generator = Obj->Generator();
+  if (generator != nullptr && (generator->ClassFlags() & gfPrePaint) != 0) {
+    TOutputInfo info;
+    info.Code = 200;
+    Obj->PrepareOutput(info);
+  }
+  if (Obj->IsShown() && Obj->Intersects(R, 2)) Obj->Paint();
+}
+
+void TCustomDrawBox::PaintContents() {
+  if (ComponentState().Contains(csDesigning)) return;
+  TControlCanvas* canvas = Canvas();
+  FScaleSetting->ApplyMapping(canvas->Handle());
+  TRect visible;
+  ClientToWorld(visible);
+  FScaleSetting->SetVisibleRect(visible);
+  TRect r = canvas->ClipRect();
+  NormalizeRect(r);
+  CurrentScale = FScaleSetting.get();
+  canvas->Brush()->SetColor(Color());
+
+  if (FGrid->Visible()) FGrid->Draw(r);
+  if (BeforePaint) BeforePaint(this);
+  ForEachBoxObject(r, [this](void*, TpwObject* obj, const TRect& clip) { PaintObject(obj, clip); }, nullptr);
+
+  if (FDataModule != nullptr && !FDataModule->IsEmpty()) {
+    TRect extent;
+    FDataModule->GetExtent(extent);
+    if (FScaleSetting->HasState(sfScaleChanged)) {
+      FDataModule->ForEachObject(nullptr, [](TpwObject* obj, void*) { obj->ScaleChanged(); });
+      if (FScaleSetting->HasState(sfRefit)) FDataModule->InvalidateExtents();
+    }
+    FDataModule->ForEachObject(nullptr, [this, r](TpwObject* obj, void*) { PaintObject(obj, r); });
+    ResetWindowOrigin();
+    if (!FDataModule->ExtentEquals(extent)) IncludeScrollState(bsScrollRangeStale);
+    if ((ScrollState() & bsScrollRangeStale) != 0) UpdateScrollRange();
+    FScaleSetting->ExcludeState(sfScaleChanged | sfLabelFont | sfRefit);
+  }
+
+  if (AfterPaint) AfterPaint(this);
+  if (Owner() != nullptr) {
+    for (Integer i = 0; i < Owner()->ComponentCount(); ++i) {
+      auto* creator = dynamic_cast<TpwCreator*>(Owner()->Components(i));
+      if (creator != nullptr && creator->DrawForm() == this) creator->PaintFinished();
+    }
+  }
+  ExcludeScrollState(ssScrolledX | ssScrolledY | ssUpdatingBars);
+}
+
+void TCustomDrawBox::ForEachBoxObject(const TRect& R, const TBoxObjectProc& Proc, void* Data) {
+  for (TpwObject* obj : FBoxObjects)
+    if (obj != nullptr) Proc(Data, obj, R);
+}
+
+TpwObject* TCustomDrawBox::FindBoxObject(void* Param, const TBoxObjectTest& Test, void* Data) {
+  for (TpwObject* obj : FBoxObjects)
+    if (obj != nullptr && Test(Data, obj, Param)) return obj;
+  return nullptr;
+}
+
+// --- scroll ranges --------------------------------------------------------------------------
+
+void TCustomDrawBox::UpdateRangeAxis(bool Horizontal, Integer Margin, TPoint& Range, TPoint& Pos) {
+  TScaleSetting& s = *FScaleSetting;
+  const bool flipped = Horizontal ? s.FlippedX() : s.FlippedY();
+  const Integer minSide = Horizontal ? FDataModule->GetMinX() : FDataModule->GetMinY();
+  const Integer maxSide = Horizontal ? FDataModule->GetMaxX() : FDataModule->GetMaxY();
+  const Integer origin = Horizontal ? s.OriginX() : s.OriginY();
+  const Integer client = Horizontal ? ClientWidth() : ClientHeight();
+  // Pixel offsets of the scrollable area's edges from world 0.
+  Int64 lo, hi;
+  if (flipped) {
+    lo = -Int64{s.WorldToPixels(maxSide)} - Margin;
+    hi = Int64{Margin} - s.WorldToPixels(minSide);
+  } else {
+    lo = Int64{s.WorldToPixels(minSide)} - Margin;
+    hi = Int64{s.WorldToPixels(maxSide)} + Margin;
+  }
+  // What is visible now stays inside.
+  hi = std::max<Int64>(hi, Int64{client} - origin);
+  lo = std::min<Int64>(lo, -Int64{origin});
+  if (FScrollAnchor) {
+    const Int64 a = Int64{s.WorldToPixels(Horizontal ? FScrollAnchorPoint.X : FScrollAnchorPoint.Y)} *
+                    (Horizontal ? s.SignX() : s.SignY());
+    hi = std::max(hi, a);
+    lo = std::min(lo, a);
+  }
+  const auto base = static_cast<Integer>(-lo);
+  const auto range = static_cast<Integer>(std::min<Int64>(hi - lo, MaxInt));
+  if (Horizontal) {
+    s.SetBaseOriginX(base);
+    Range.X = range;
+    Pos.X = base - origin;
+  } else {
+    s.SetBaseOriginY(base);
+    Range.Y = range;
+    Pos.Y = base - origin;
+  }
+}
+
+void TCustomDrawBox::UpdateScrollRange() {
+  if (FScaleSetting->HasState(sfMoving)) {
+    if (FDataModule != nullptr) FDataModule->InvalidateExtents();
+    return;
+  }
+  if (FDataModule != nullptr && !FDataModule->IsEmpty() && (ScrollState() & ssUpdatingBars) == 0 &&
+      AutoScroll()) {
+    ResetWindowOrigin();
+    TPoint range, pos;
+    const Integer margin = FScaleSetting->BlankZone() > 0 ? FScaleSetting->MillimetresToPixels(FScaleSetting->BlankZone()) : 0;
+    if (HorzScrollBar()->Visible()) UpdateRangeAxis(true, margin, range, pos);
+    if (VertScrollBar()->Visible()) UpdateRangeAxis(false, margin, range, pos);
+    SetRangesAndPositions(range, pos);
+  }
+  ExcludeScrollState(bsScrollRangeStale);
+}
+
+void TCustomDrawBox::WMHScroll(TMessage& Message) {
+  TScrollPaint::WMHScroll(Message);
+  FScaleSetting->SetOriginX(FScaleSetting->BaseOriginX() - HorzScrollBar()->Position());
+}
+
+void TCustomDrawBox::WMVScroll(TMessage& Message) {
+  TScrollPaint::WMVScroll(Message);
+  FScaleSetting->SetOriginY(FScaleSetting->BaseOriginY() - VertScrollBar()->Position());
+}
+
+// --- edge auto-scroll -----------------------------------------------------------------------
+
+void TCustomDrawBox::ScrollLeftStep() {
+  TpwScrollBar& bar = *HorzScrollBar();
+  const Integer inc = bar.Increment();
+  TScaleSetting& s = *FScaleSetting;
+  if (!bar.Visible()) {
+    s.SetOriginX(s.OriginX() + inc);
+    ScrollBy(inc, 0);
+  } else if (bar.Position() < 1) {
+    // The scrollable area grows to the left.
+    s.SetBaseOriginX(s.BaseOriginX() + inc);
+    s.SetOriginX(s.BaseOriginX());
+    bar.SetRange(bar.Range() + inc);
+    ScrollBy(inc, 0);
+  } else {
+    Perform(WM_HSCROLL, SB_LINEUP, 0);
+  }
+}
+
+void TCustomDrawBox::ScrollUpStep() {
+  TpwScrollBar& bar = *VertScrollBar();
+  const Integer inc = bar.Increment();
+  TScaleSetting& s = *FScaleSetting;
+  if (!bar.Visible()) {
+    s.SetOriginY(s.OriginY() + inc);
+    ScrollBy(0, inc);
+  } else if (bar.Position() < 1) {
+    s.SetBaseOriginY(s.BaseOriginY() + inc);
+    s.SetOriginY(s.BaseOriginY());
+    bar.SetRange(bar.Range() + inc);
+    ScrollBy(0, inc);
+  } else {
+    Perform(WM_VSCROLL, SB_LINEUP, 0);
+  }
+}
+
+void TCustomDrawBox::ScrollRightStep() {
+  const Integer inc = HorzScrollBar()->Increment();
+  TScaleSetting& s = *FScaleSetting;
+  s.SetOriginX(s.OriginX() - inc);
+  ScrollBy(-inc, 0);
+  if (!HorzScrollBar()->Visible()) return;
+  // The area grows to the right as far as needed.
+  TPoint pos{s.BaseOriginX() - s.OriginX(), VertScrollBar()->Position()};
+  TPoint range{HorzScrollBar()->Range(), VertScrollBar()->Range()};
+  if (range.X - ClientWidth() < pos.X) range.X = ClientWidth() + pos.X;
+  SetRangesAndPositions(range, pos);
+}
+
+void TCustomDrawBox::ScrollDownStep() {
+  const Integer inc = VertScrollBar()->Increment();
+  TScaleSetting& s = *FScaleSetting;
+  s.SetOriginY(s.OriginY() - inc);
+  ScrollBy(0, -inc);
+  if (!VertScrollBar()->Visible()) return;
+  TPoint pos{HorzScrollBar()->Position(), s.BaseOriginY() - s.OriginY()};
+  TPoint range{HorzScrollBar()->Range(), VertScrollBar()->Range()};
+  if (range.Y - ClientHeight() < pos.Y) range.Y = ClientHeight() + pos.Y;
+  SetRangesAndPositions(range, pos);
+}
+
+void TCustomDrawBox::EdgeAutoScroll(TPoint P) {
+  const TRect client = ClientRect();
+  using TEdgeTest = bool (*)(const TPoint&, const TRect&);
+  struct TEdge {
+    TEdgeTest Test;
+    void (TCustomDrawBox::*Step)();
+  };
+  static const TEdge edges[] = {
+      {[](const TPoint& p, const TRect&) { return p.X < 2; }, &TCustomDrawBox::ScrollLeftStep},
+      {[](const TPoint& p, const TRect& c) { return p.X > c.Right - 3; }, &TCustomDrawBox::ScrollRightStep},
+      {[](const TPoint& p, const TRect&) { return p.Y < 2; }, &TCustomDrawBox::ScrollUpStep},
+      {[](const TPoint& p, const TRect& c) { return p.Y > c.Bottom - 3; }, &TCustomDrawBox::ScrollDownStep},
+  };
+  const TEdge* edge = nullptr;
+  for (const TEdge& e : edges)
+    if (e.Test(P, client)) {
+      edge = &e;
+      break;
+    }
+  if (edge == nullptr) return;
+
+  LongWord start = GetTickCount();
+  IncludeScrollState(bsAutoScrolling);
+  struct TClearOnExit {
+    TCustomDrawBox& Box;
+    ~TClearOnExit() { Box.ExcludeScrollState(bsAutoScrolling); }
+  } clear{*this};
+  const TScrollStep step = [this, edge] { (this->*(edge->Step))(); };
+  while (edge->Test(P, client) && FActiveTool != nullptr && FActiveTool->HasState(tsCaptured)) {
+    if (GetTickCount() - start > AutoScrollDelay) {
+      start = GetTickCount();
+      FActiveTool->AutoScrollStep(ClientToWorldPoint(P), step);
+      ResetWindowOrigin();
+    } else {
+      // Nothing is due yet; the wait need not keep a core busy.
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    TPoint screen;
+    GetCursorPos(&screen);
+    P = ScreenToClient(screen);
+  }
+}
+
+// --- zoom and invalidation ------------------------------------------------------------------
+
+namespace {
+// ZoomToFit's view of a box and its document.
+class TBoxFitTarget : public TFitTarget {
+public:
+  TBoxFitTarget(TCustomDrawBox& Box, TpwDataMod* Module) : FBox(Box), FModule(Module) {}
+  TRect FitClientRect() override { return FBox.ClientRect(); }
+  void GetExtent(TRect& R) override {
+    if (FModule != nullptr) FModule->GetExtent(R);
+    else R = {0, 0, 0, 0};
+  }
+  void InvalidateExtents() override {
+    if (FModule != nullptr) FModule->InvalidateExtents();
+  }
+  void ScaleChangedAll() override {
+    if (FModule != nullptr) FModule->ForEachObject(nullptr, [](TpwObject* obj, void*) { obj->ScaleChanged(); });
+  }
+
+private:
+  TCustomDrawBox& FBox;
+  TpwDataMod* FModule;
+};
+}  // namespace
+
+void TCustomDrawBox::SetZoom(double Scale) {
+  if (Scale > 0) {
+    FScaleSetting->SetScale(Scale);
+    if (FScaleSetting->HasState(sfScaleChanged)) IncludeScrollState(bsScrollRangeStale);
+  } else {
+    ResetScrollBars();
+    TBoxFitTarget target(*this, FDataModule);
+    FScaleSetting->ZoomToFit(target);
+  }
+  if (FDataModule != nullptr) FDataModule->UnselectAll();
+  if (HandleAllocated()) InvalidateRect(Handle(), nullptr, true);
+}
+
+void TCustomDrawBox::ResetScrollBars() {
+  HorzScrollBar()->Clear();
+  VertScrollBar()->Clear();
+  if (HandleAllocated()) ShowScrollBar(Handle(), SB_BOTH, false);
+}
+
+TPoint TCustomDrawBox::ClientToWorldPoint(const TPoint& P) {
+  TPoint world = P;
+  DPtoLP(Canvas()->Handle(), &world, 1);
+  return world;
+}
+
+void TCustomDrawBox::ClientToWorld(TRect& R) {
+  R = ClientRect();
+  TPoint corners[2] = {{R.Left, R.Top}, {R.Right, R.Bottom}};
+  DPtoLP(Canvas()->Handle(), corners, 2);
+  R = {corners[0].X, corners[0].Y, corners[1].X, corners[1].Y};
+}
+
+void TCustomDrawBox::InvalidateWorldRect(const TRect& R) {
+  ResetWindowOrigin();
+  TPoint corners[2] = {{R.Left, R.Top}, {R.Right, R.Bottom}};
+  LPtoDP(Canvas()->Handle(), corners, 2);
+  TRect device{corners[0].X, corners[0].Y, corners[1].X, corners[1].Y};
+  NormalizeRect(device);
+  InvalidateRect(Handle(), &device, true);
+  UpdateWindow(Handle());
+}
+
+void TCustomDrawBox::InvalidateChanged() {
+  if (!Visible() || FDataModule == nullptr || FDataModule->ChangedRect() == EmptyBounds) return;
+  ResetWindowOrigin();
+  if (FDataModule->ChangedBeyondExtent()) {
+    FDataModule->InvalidateExtents();
+    IncludeScrollState(bsScrollRangeStale);
+  }
+  const TRect& changed = FDataModule->ChangedRect();
+  TPoint corners[2] = {{changed.Left, changed.Top}, {changed.Right, changed.Bottom}};
+  LPtoDP(Canvas()->Handle(), corners, 2);
+  TRect device{corners[0].X, corners[0].Y, corners[1].X, corners[1].Y};
+  NormalizeRect(device);
+  InvalidateRect(Handle(), &device, true);
+}
+
+void TCustomDrawBox::CheckExtent(const TRect& R) {
+  if (FDataModule == nullptr) return;
+  TRect e;
+  FDataModule->GetExtent(e);
+  if (e.Left >= R.Left || e.Top >= R.Top || R.Right >= e.Right || R.Bottom >= e.Bottom)
+    IncludeScrollState(bsScrollRangeStale);
+}
+
+void TCustomDrawBox::ClipCursorToClient() {
+  const TRect client = ClientRect();
+  const TPoint topLeft = ClientToScreen({client.Left, client.Top});
+  const TPoint bottomRight = ClientToScreen({client.Right - 1, client.Bottom - 1});
+  const TRect clip{topLeft.X, topLeft.Y, bottomRight.X, bottomRight.Y};
+  ClipCursor(&clip);
+}
+
+void TCustomDrawBox::ScaleChangedHandler(TObject*) {
+  IncludeScrollState(bsScrollRangeStale);
+  if (OnScaleChange) OnScaleChange(this);
+}
+
+// --- tools ----------------------------------------------------------------------------------
+
+void TCustomDrawBox::ForEachTool(const TToolAction& Action, const TToolFilter& Filter) {
+  if (Owner() == nullptr) return;
+  bool stop = false;
+  for (Integer i = 0; i < Owner()->ComponentCount() && !stop; ++i) {
+    auto* tool = dynamic_cast<TMouseTool*>(Owner()->Components(i));
+    if (tool != nullptr && tool->DrawForm() == this && Filter(tool)) Action(tool, stop);
+  }
+}
+
+void TCustomDrawBox::ActivateDefaultTool() {
+  ForEachTool(
+      [this](TMouseTool* tool, bool& stop) {
+        tool->Activate(this);
+        stop = true;
+      },
+      [](TMouseTool* tool) { return tool->Options().Contains(toDefaultTool); });
+}
+
+// --- input ----------------------------------------------------------------------------------
+
+void TCustomDrawBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (FActiveTool == nullptr || (ScrollState() & bsAutoScrolling) != 0) return;
+  const TPoint p = ClientToWorldPoint({X, Y});
+  CurrentScale = FScaleSetting.get();
+  TScrollPaint::MouseDown(Button, Shift, p.X, p.Y);
+  if (FActiveTool == nullptr) return;
+  if (Button == mbLeft) {
+    if (Shift.Contains(ssDouble)) FActiveTool->DblClick(Shift, p);
+    else FActiveTool->MouseDown(Shift, p);
+  } else if (Button == mbRight) {
+    FActiveTool->MouseDownR(Shift, p);
+  }
+}
+
+void TCustomDrawBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
+  if (FActiveTool == nullptr || (ScrollState() & bsAutoScrolling) != 0) return;
+  CurrentScale = FScaleSetting.get();
+  if (AutoScroll() && FActiveTool->HasState(tsCaptured)) EdgeAutoScroll({X, Y});
+  const TPoint p = ClientToWorldPoint({X, Y});
+  if (FActiveTool != nullptr) FActiveTool->MouseMove(Shift, p);
+  TScrollPaint::MouseMove(Shift, p.X, p.Y);
+}
+
+void TCustomDrawBox::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, Integer Y) {
+  if (FActiveTool == nullptr) return;
+  const TPoint p = ClientToWorldPoint({X, Y});
+  CurrentScale = FScaleSetting.get();
+  TScrollPaint::MouseUp(Button, Shift, p.X, p.Y);
+  if (FActiveTool == nullptr) return;
+  if (Button == mbLeft) FActiveTool->MouseUp(Shift, p);
+  else if (Button == mbRight) FActiveTool->MouseUpR(Shift, p);
+}
+
+void TCustomDrawBox::KeyDown(Word& Key, TShiftState Shift) {
+  CurrentScale = FScaleSetting.get();
+  TScrollPaint::KeyDown(Key, Shift);
+  if (FActiveTool != nullptr) FActiveTool->KeyDown(Key, Shift);
+}
+
+void TCustomDrawBox::KeyUp(Word& Key, TShiftState Shift) {
+  CurrentScale = FScaleSetting.get();
+  TScrollPaint::KeyUp(Key, Shift);
+  if (FActiveTool != nullptr) FActiveTool->KeyUp(Key, Shift);
+}
+
+void TCustomDrawBox::DragOver(TObject* Source, Integer X, Integer Y, TDragState State, bool& Accept) {
+  const TPoint p = ClientToWorldPoint({X, Y});
+  TScrollPaint::DragOver(Source, p.X, p.Y, State, Accept);
+}
+
+void TCustomDrawBox::DragDrop(TObject* Source, Integer X, Integer Y) {
+  const TPoint p = ClientToWorldPoint({X, Y});
+  TScrollPaint::DragDrop(Source, p.X, p.Y);
+}
+
+void TCustomDrawBox::Resize() {
+  TScrollPaint::Resize();
+  if (FActiveTool != nullptr && FActiveTool->HasState(tsCaptured)) ClipCursorToClient();
+}
+
+// --- TpwDrawbox -----------------------------------------------------------------------------
+
+void TpwDrawbox::WndProc(TMessage& Message) {
+  const bool press = Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK ||
+                     Message.Msg == WM_RBUTTONDOWN;
+  if (press && !ComponentState().Contains(csDesigning)) {
+    if (!Focused()) SetFocus();
+    // A click that cannot give the box the focus is dropped.
+    if (!Focused()) return;
+  }
+  TCustomDrawBox::WndProc(Message);
+}
+
+// No key is taken away from the box as a dialog key or a shortcut while it has the focus.
+void TpwDrawbox::CNKeyDown(TMessage& Message) { Message.Result = 0; }
+void TpwDrawbox::CNKeyUp(TMessage& Message) { Message.Result = 0; }

@@ -1,0 +1,84 @@
+#include "surface/grid.h"
+
+#include <cmath>
+
+#include "geometry/process_state.h"
+#include "geometry/scale_setting.h"
+#include "platform/core/system.h"
+#include "platform/graphics/canvas.h"
+#include "surface/draw_box.h"
+
+TpwGrid::TpwGrid(TCustomDrawBox* ABox) : FPen(std::make_unique<TPen>()), FBox(ABox) {
+  FPen->OnChange = [this](TObject*) { Changed(); };
+}
+
+TpwGrid::~TpwGrid() = default;
+
+void TpwGrid::SetVisible(bool Value) {
+  if (Value == FVisible) return;
+  FVisible = Value;
+  if (Value && FShowEvery <= 0) FShowEvery = 1;
+  Changed();
+}
+
+void TpwGrid::SetShowEvery(Integer Value) {
+  if (Value == FShowEvery) return;
+  FShowEvery = Value;
+  FVisible = Value > 0;
+  Changed();
+}
+
+void TpwGrid::SetIncHorz(Integer Value) {
+  if (Value == FIncHorz) return;
+  FIncHorz = Value;
+  Changed();
+}
+
+void TpwGrid::SetIncVert(Integer Value) {
+  if (Value == FIncVert) return;
+  FIncVert = Value;
+  Changed();
+}
+
+void TpwGrid::Changed() {
+  if (FBox != nullptr) FBox->Invalidate();
+}
+
+void TpwGrid::SnapToGrid(TPoint& P) const {
+  // Ties go to the even neighbour, as every rounding of the kit does.
+  if (FIncHorz > 0) P.X = FIncHorz * Round(static_cast<double>(P.X) / FIncHorz);
+  if (FIncVert > 0) P.Y = FIncVert * Round(static_cast<double>(P.Y) / FIncVert);
+}
+
+void TpwGrid::Draw(const TRect& R) const {
+  if (CurrentScale == nullptr || CurrentScale->Canvas() == nullptr) return;
+  TCanvas* canvas = CurrentScale->Canvas();
+  // One pixel in world units: lines reach one pixel beyond the repainted area on both ends.
+  const Integer a = CurrentScale->PixelsToWorld(1);
+  canvas->SetPen(FPen.get());
+
+  const Integer h = FIncHorz * FShowEvery;
+  if (h > 0) {
+    Int64 x = Int64{h} * ((Int64{R.Left} - a) / h);
+    if (x < R.Left) x += h;
+    for (; x < Int64{R.Right} + a; x += h) {
+      canvas->MoveTo(static_cast<Integer>(x), R.Top - a);
+      canvas->LineTo(static_cast<Integer>(x), R.Bottom + a);
+    }
+  }
+  const Integer v = FIncVert * FShowEvery;
+  if (v <= 0) return;
+  Int64 y = Int64{v} * ((Int64{R.Top} - a) / v);
+  if (y < R.Top) y += v;
+  for (; y < Int64{R.Bottom} + a; y += v) {
+    canvas->MoveTo(R.Left - a, static_cast<Integer>(y));
+    canvas->LineTo(R.Right + a, static_cast<Integer>(y));
+  }
+}
+
+TShadows::TShadows() : FBrush(std::make_unique<TBrush>()) {
+  FBrush->SetColor(clGray);
+  FBrush->SetStyle(TBrushStyle::bsSolid);
+}
+
+TShadows::~TShadows() = default;

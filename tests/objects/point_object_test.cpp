@@ -1,0 +1,230 @@
+#include "objects/point_object.h"
+
+#include <gtest/gtest.h>
+
+#include <numbers>
+
+#include "objects/scene.h"
+#include "platform/graphics/pictures.h"
+
+namespace {
+
+using std::numbers::pi;
+
+TEST(PointObject, DrawsItsShapeAtTheReferencePointMinusTheHotspot) {
+  Scene scene;
+  scene.points->PtGenerator()->SetHotspotX(5);
+  TpwObject* obj = scene.Place({55, 50});
+  EXPECT_EQ(obj->GetLeft(), 50);
+  EXPECT_EQ(obj->ID(), 1);
+  EXPECT_EQ(scene.At(50, 50), BlackPixel) << "outline";
+  EXPECT_EQ(scene.At(60, 60), RedPixel) << "fill";
+  EXPECT_EQ(scene.At(69, 60), BlackPixel) << "the right edge belongs to the outline";
+  EXPECT_EQ(scene.At(70, 60), WhitePixel) << "and nothing beyond it";
+}
+
+TEST(PointObject, ShadowFallsBehindByTheBoxOffset) {
+  Scene scene;
+  scene.points->Generator()->SetOptions({goShadows});
+  TpwObject* obj = scene.Place({50, 50});
+  EXPECT_EQ(scene.At(75, 72), 0x808080u) << "shadow at (+10, +7)";
+  EXPECT_EQ(scene.At(60, 60), RedPixel) << "the object is drawn over its shadow";
+
+  TRect margins;
+  obj->MarginBounds(margins);
+  // Shadow offset plus three pen widths on every side.
+  EXPECT_EQ(margins, (TRect{50 - 13, 50 - 10, 70 + 13, 70 + 10}));
+}
+
+TEST(PointObject, MarkAndRotationHandleOfASelectedObject) {
+  Scene scene;
+  scene.points->Generator()->SetOptions({goRotation});
+  TpwObject* obj = scene.Place({50, 50});
+  scene.module->MarkObject(obj);
+  obj->ShowHandles(true);
+  obj->Changed();
+  scene.module->RefreshChanged();
+  scene.Paint();
+  EXPECT_EQ(scene.At(50, 60), RedPixel) << "the outline in the mark colour";
+  EXPECT_EQ(scene.At(70, 70), RedPixel) << "the handle at the unrotated corner (20, 20)";
+
+  TRect margins;
+  obj->MarginBounds(margins);
+  EXPECT_EQ(margins, (TRect{44, 44, 76, 76})) << "three pixels for the handles, three pen widths";
+
+  // Grabbing the handle reports it.
+  EXPECT_EQ(obj->Handles({21, 19}, 1), 1);
+  EXPECT_EQ(ActiveHandle, RotationHandleCode);
+  EXPECT_EQ(obj->Handles({10, 10}, 1), 0);
+  EXPECT_EQ(ActiveHandle, 0);
+}
+
+TEST(PointObject, RotatedShapeTurnsAboutTheHotspot) {
+  Scene scene;
+  scene.points->Generator()->SetOptions({goRotation});
+  scene.points->Generator()->SetWidth(40);
+  auto* obj = static_cast<TPointObj*>(scene.points->CreateObjectAt({100, 100}));
+  obj->SetAngle(pi / 4);
+  obj->Changed();
+  scene.module->RefreshChanged();
+  scene.Paint();
+  EXPECT_EQ(scene.At(107, 121), RedPixel) << "local (20, 10) turned by 45 degrees";
+  EXPECT_EQ(scene.At(135, 102), WhitePixel) << "where the unturned shape would be";
+
+  TRect bounds;
+  obj->GetBounds(bounds);
+  EXPECT_EQ(bounds, (TRect{100 - 14, 100, 100 + 28, 100 + 42}));
+}
+
+TEST(PointObject, AnglesAreStoredInMilliradiansWithinOneTurn) {
+  Scene scene;
+  auto* obj = static_cast<TPointObj*>(scene.points->CreateObjectAt({0, 0}));
+  obj->SetAngle(1.0);
+  EXPECT_EQ(obj->GetAngleRaw(), 0) << "no rotation without goRotation";
+  scene.points->Generator()->SetOptions({goRotation});
+  obj->SetAngle(-pi / 2);
+  EXPECT_EQ(obj->GetAngleRaw(), 4712);
+  obj->SetAngle(7);
+  EXPECT_EQ(obj->GetAngleRaw(), 717);
+  obj->SetAngleRaw(0);
+  EXPECT_FALSE(obj->IsRotated());
+  obj->SetAngleRaw(1);
+  EXPECT_TRUE(obj->IsRotated()) << "0.57 tenths of a degree round to 1";
+}
+
+TEST(PointObject, SlavesFollowTheirMasterAndCanBeSetFree) {
+  Scene scene;
+  auto* labels = new TpwPoints(scene.form.get());
+  labels->SetDrawForm(scene.box);
+  scene.points->SetSlaveObject(labels);
+  TpwObject* master = scene.points->CreateObjectAt({100, 100});
+  ASSERT_EQ(scene.module->GetObjectCount(), 2);
+  TpwObject* slave = scene.module->GetObject(1, 0);
+  EXPECT_TRUE(slave->HasFlag(ofSlave));
+  EXPECT_EQ(slave->GetX(), 110) << "the slave offset of its generator";
+  master->SetPosition({200, 50});
+  EXPECT_EQ(slave->GetX(), 210);
+  EXPECT_EQ(slave->GetY(), 60);
+
+  // A reference point from the creator replaces the master's position; measured setters ignore it.
+  labels->OnCalcRefPoint = [](TpwObject*, TPoint& ref) { ref = {1000, 2000}; };
+  EXPECT_EQ(slave->GetX(), 1010);
+  slave->SetMeasureX(205);
+  EXPECT_EQ(slave->MasterDX(), 5) << "measured from the master's own X";
+  labels->OnCalcRefPoint = nullptr;
+
+  slave->SetMaster(nullptr);
+  EXPECT_FALSE(slave->HasFlag(ofSlave));
+  EXPECT_EQ(slave->GetX(), 205);
+  EXPECT_EQ(slave->GetY(), 60);
+}
+
+TEST(PointObject, MoveByHonoursTheGeneratorAndMasterRules) {
+  Scene scene;
+  TpwObject* obj = scene.points->CreateObjectAt({10, 10});
+  scene.points->Generator()->SetOptions({goNoHorzMove});
+  obj->MoveBy({5, 7});
+  EXPECT_EQ(obj->GetX(), 10);
+  EXPECT_EQ(obj->GetY(), 17);
+  obj->IncludeFlags(ofMovesWithMaster);
+  obj->MoveBy({5, 7});
+  EXPECT_EQ(obj->GetY(), 17);
+}
+
+TEST(PointObject, LineShapesAreHitWithinTheTolerance) {
+  Scene scene;
+  scene.points->Generator()->SetShape(stLine);
+  scene.points->Generator()->SetWidth(-20);  // the rising diagonal from (0, 20) to (20, 0)
+  auto* obj = static_cast<TPointObj*>(scene.points->CreateObjectAt({100, 100}));
+  EXPECT_EQ(obj->GetWidth(), 20);
+  struct Row {
+    TPoint p;
+    bool hit;
+  };
+  const Row rows[] = {{{110, 110}, true}, {{113, 110}, true}, {{118, 110}, false},
+                      {{103, 103}, false}, {{119, 101}, true}};
+  for (const Row& row : rows)
+    EXPECT_EQ(obj->HitRect({row.p.X, row.p.Y, row.p.X + 1, row.p.Y + 1}), row.hit)
+        << row.p.X << "," << row.p.Y;
+}
+
+TEST(PointObject, ShapedRegionsDecideHits) {
+  Scene scene;
+  scene.points->Generator()->SetShape(stEllipse);
+  TpwObject* obj = scene.points->CreateObjectAt({100, 100});
+  EXPECT_TRUE(obj->HitRect({110, 110, 111, 111}));
+  EXPECT_FALSE(obj->HitRect({101, 101, 102, 102})) << "the corner lies outside the ellipse";
+  scene.points->Generator()->SetShape(stSquare);
+  EXPECT_EQ(obj->CreateRegion(rmLocal), nullptr) << "a square has no local region";
+  EXPECT_TRUE(obj->HitRect({101, 101, 102, 102}));
+}
+
+// A picture of two colour halves; its top-left pixel is magenta and marks transparency.
+std::unique_ptr<TPicture> HalvesPicture() {
+  TBitmap bitmap;
+  bitmap.SetSize(20, 10);
+  TCanvas* c = bitmap.Canvas();
+  c->Brush()->SetColor(clBlue);
+  c->FillRect({0, 0, 10, 10});
+  c->Brush()->SetColor(clLime);
+  c->FillRect({10, 0, 20, 10});
+  c->Brush()->SetColor(clFuchsia);
+  c->FillRect({0, 0, 4, 4});
+  auto picture = std::make_unique<TPicture>();
+  picture->Assign(&bitmap);
+  return picture;
+}
+
+TEST(PointObject, PicturesStayUnmirroredOnFlippedAxes) {
+  Scene scene(RightBottom);
+  TCustomGenerator* generator = scene.points->Generator();
+  generator->Pen()->SetStyle(TPenStyle::psClear);
+  generator->SetPicture(HalvesPicture().get());
+  EXPECT_EQ(generator->Width(), 20);
+  EXPECT_EQ(generator->Height(), 10);
+  scene.Place({50, 50});
+  // World (50, 50) lies at device (350, 250); the object reaches left and up to (330, 240).
+  EXPECT_EQ(scene.At(332, 245), 0xFF0000u) << "the left half stays on the left";
+  EXPECT_EQ(scene.At(347, 245), 0x00FF00u);
+}
+
+TEST(PointObject, ClearBrushDrawsPicturesTransparently) {
+  Scene scene;
+  TCustomGenerator* generator = scene.points->Generator();
+  generator->Pen()->SetStyle(TPenStyle::psClear);
+  generator->Brush()->SetStyle(bsClear);
+  generator->SetPicture(HalvesPicture().get());
+  scene.Place({50, 50});
+  EXPECT_EQ(scene.At(51, 51), WhitePixel) << "transparent pixels leave the background";
+  EXPECT_EQ(scene.At(55, 55), 0xFF0000u);
+  EXPECT_EQ(scene.At(65, 55), 0x00FF00u);
+}
+
+TEST(Generator, DefaultsAndPictureAndFontRules) {
+  TPtGenerator g;
+  EXPECT_EQ(g.SlaveX(), 10);
+  EXPECT_EQ(g.SlaveY(), 10);
+  EXPECT_EQ(g.Width(), 20);
+  EXPECT_EQ(g.Height(), 20);
+  EXPECT_EQ(g.HotspotX(), 0);
+  EXPECT_EQ(g.Shape(), stRectangle);
+
+  g.SetOptions({goStretchPicture, goShadows});
+  std::uint8_t bytes[2];
+  g.Options().ToBytes(bytes);
+  EXPECT_EQ(bytes[0], 0x01);
+  EXPECT_EQ(bytes[1], 0x01) << "goShadows lies in the second byte";
+  g.SetShape(stEllipse);
+  g.SetPicture(HalvesPicture().get());
+  EXPECT_EQ(g.Width(), 20) << "stretched pictures keep the generator size";
+  EXPECT_EQ(g.Height(), 20);
+  EXPECT_EQ(g.Shape(), stRectangle);
+
+  TFont font;
+  font.SetName("Courier");
+  g.SetFont(&font);
+  EXPECT_EQ(font.Name(), "Times New Roman") << "the caller's font changes too";
+  EXPECT_EQ(g.Font()->Name(), "Times New Roman");
+}
+
+}  // namespace

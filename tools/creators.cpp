@@ -1,0 +1,146 @@
+#include "tools/creators.h"
+
+#include <set>
+
+#include "document/data_mod.h"
+#include "geometry/process_state.h"
+#include "geometry/scale_setting.h"
+#include "objects/point_object.h"
+#include "platform/graphics/canvas.h"
+#include "platform/ui/cursors.h"
+#include "surface/draw_box.h"
+
+namespace {
+std::set<const TpwCreator*>& LiveCreators() {
+  static std::set<const TpwCreator*> creators;
+  return creators;
+}
+}  // namespace
+
+TpwCreator::TpwCreator(TComponent* AOwner) : TSaveTool(AOwner) {
+  LiveCreators().insert(this);
+  // The generator is made here, by the constructing class: a descendant's own CreateGenerator
+  // runs from the descendant's constructor (virtual calls do not reach it from here).
+  FGenerator = std::make_unique<TGenerator>();
+  SetCursor(crCross);
+}
+
+TpwCreator::~TpwCreator() {
+  FGenerator.reset();
+  LiveCreators().erase(this);
+}
+
+bool TpwCreator::IsAlive(const TpwCreator* Creator) { return LiveCreators().count(Creator) != 0; }
+
+void TpwCreator::CreateGenerator() { FGenerator = std::make_unique<TGenerator>(); }
+
+void TpwCreator::PaintFinished() {}
+
+void TpwCreator::SetObjectData(TpwObject* Obj) {
+  if (OnObjectSetData) OnObjectSetData(Obj);
+  else DefaultObjectData(Obj);
+}
+
+void TpwCreator::DefaultObjectData(TpwObject*) {}
+
+TCapClass TpwCreator::DefaultObjectClass() { return TPointObj::StaticClass(); }
+
+TpwObject* TpwCreator::CreateObjectAt(const TPoint&) { return nullptr; }
+
+void TpwCreator::SelectObjectFont(TpwObject* Obj) {
+  if (CurrentScale == nullptr || CurrentScale->Canvas() == nullptr || Obj == nullptr) return;
+  if (TFont* font = Obj->GetFont()) CurrentScale->Canvas()->SetFont(font);
+}
+
+TNewID TpwCreator::ToolID() {
+  TNewID id = static_cast<TNewID>(ComponentIndex());
+  if (ChangeID) ChangeID(this, id);
+  return id;
+}
+
+TCapClass TpwCreator::ObjectClass() {
+  // The handler alone decides; starting from the default keeps an empty handler harmless.
+  TCapClass objectClass = DefaultObjectClass();
+  if (OnObjectSetClass) OnObjectSetClass(objectClass);
+  return objectClass != nullptr ? objectClass : DefaultObjectClass();
+}
+
+TpwObject* TpwCreator::NewObject() { return ObjectClass()->Construct(this); }
+
+void TpwCreator::ApplyColors(TpwObject* Obj) {
+  if (CurrentScale != nullptr && CurrentScale->Canvas() != nullptr && FGenerator) {
+    TCanvas* canvas = CurrentScale->Canvas();
+    canvas->SetPen(FGenerator->Pen());
+    canvas->SetBrush(FGenerator->Brush());
+  }
+  SelectObjectFont(Obj);
+  if (OnObjectSetColors) OnObjectSetColors(Obj);
+}
+
+TpwObject* TpwCreator::CreateSlave(TpwObject* AMaster) {
+  TpwObject* obj = NewObject();
+  obj->SetMaster(AMaster);
+  obj->NewID();
+  obj->SetVisible(true);
+  SetObjectData(obj);
+  if (TpwDataMod* module = DataModule()) module->AddObject(obj, FGenerator->Layer());
+  if (obj->IsShown()) obj->Changed();
+  return obj;
+}
+
+void TpwCreator::Loaded() {
+  TSaveTool::Loaded();
+  if (ComponentState().Contains(csDesigning)) return;
+  FGenerator->SetDesignFontHeight(FGenerator->Font()->Height());
+  Screen()->SetCursors(crRotate, LoadCursor(HInstance, "ROTATE"));
+}
+
+void TpwCreator::Activate(TObject* Sender) {
+  TpwDataMod* module = DataModule();
+  if (module != nullptr && module->UndoFunction().Contains(unCreate)) {
+    // FIXME: the creation backup comes with the undo backup; until then nothing is saved here.
+  }
+  TSaveTool::Activate(Sender);
+}
+
+void TpwCreator::MouseDown(TShiftState, const TPoint& P) {
+  TPoint q = P;
+  if (DrawForm() != nullptr && DrawForm()->Grid()->Capture()) DrawForm()->Grid()->SnapToGrid(q);
+  CreateObjectAt(q);
+  if (TpwDataMod* module = DataModule()) module->RefreshChanged();
+}
+
+// --- TCustomPoints --------------------------------------------------------------------------
+
+TCustomPoints::TCustomPoints(TComponent* AOwner) : TpwCreator(AOwner) { TCustomPoints::CreateGenerator(); }
+
+void TCustomPoints::CreateGenerator() { SetGenerator(std::make_unique<TPtGenerator>()); }
+
+TCapClass TCustomPoints::DefaultObjectClass() {
+  // Rotated raster pictures need their own class; it comes with the rotated pictures.
+  return TPointObj::StaticClass();
+}
+
+TpwObject* TCustomPoints::CreateObjectAt(const TPoint& P) {
+  TpwObject* obj = NewObject();
+  obj->SetPosition(P);
+  InsertObject(obj);
+  return obj;
+}
+
+void TCustomPoints::InsertObject(TpwObject* Obj) {
+  if (!CreateBoxObjects()) Obj->NewID();
+  SetObjectData(Obj);
+  if (!CreateBoxObjects()) {
+    if (TpwDataMod* module = DataModule()) module->AddObject(Obj, Generator()->Layer());
+  }
+  Obj->Changed();
+  Obj->SetVisible(true);
+  if (FSlaveObject != nullptr) FSlaveObject->CreateSlave(Obj);
+}
+
+void TCustomPoints::Notification(TComponent* AComponent, TOperation Operation) {
+  TpwCreator::Notification(AComponent, Operation);
+  if (ComponentState().Contains(csDesigning) && Operation == opRemove && AComponent == FSlaveObject)
+    FSlaveObject = nullptr;
+}

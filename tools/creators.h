@@ -1,0 +1,84 @@
+#pragma once
+
+// Creators: mouse tools that make drawing objects. A creator owns the generator its objects share,
+// decides their class, numbers them, lets the application fill them, adds them to the document
+// and, with a slave creator, makes the slave object of each new object.
+
+#include <memory>
+
+#include "objects/object_base.h"
+#include "tools/mouse_tool.h"
+
+class TpwCreator : public TSaveTool {
+public:
+  explicit TpwCreator(TComponent* AOwner);
+  ~TpwCreator() override;
+
+  bool CreateBoxObjects() const { return FCreateBoxObjects; }
+  void SetCreateBoxObjects(bool Value) { FCreateBoxObjects = Value; }
+  TCustomGenerator* Generator() const { return FGenerator.get(); }
+
+  TObjectClassEvent OnObjectSetClass;
+  TObjectEvent OnObjectShape;
+  TObjectEvent OnObjectDraw;
+  TObjectEvent OnObjectSetColors;
+  TObjectCheckEvent OnObjectCheckShape;
+  TObjectEvent OnObjectSetData;
+  TObjectRefPointEvent OnCalcRefPoint;
+  TChangeIDEvent ChangeID;
+  TObjectShapeRgnEvent OnObjectShapeRgn;
+
+  // Virtual operations of this class, in slot order.
+  virtual void CreateGenerator();
+  virtual void PaintFinished();
+  virtual void SetObjectData(TpwObject* Obj);
+  virtual void DefaultObjectData(TpwObject* Obj);
+  virtual TCapClass DefaultObjectClass();
+  virtual TpwObject* CreateObjectAt(const TPoint& P);
+  virtual void SelectObjectFont(TpwObject* Obj);
+
+  TNewID ToolID();
+  TCapClass ObjectClass();
+  TpwObject* NewObject();
+  void ApplyColors(TpwObject* Obj);
+  TpwObject* CreateSlave(TpwObject* AMaster);
+
+  // Whether Creator is a creator that has not been destroyed; objects outlive their creators.
+  static bool IsAlive(const TpwCreator* Creator);
+
+  void Loaded() override;
+  void Activate(TObject* Sender) override;
+  void MouseDown(TShiftState Shift, const TPoint& P) override;
+
+protected:
+  void SetGenerator(std::unique_ptr<TCustomGenerator> Value) { FGenerator = std::move(Value); }
+
+private:
+  bool FCreateBoxObjects = false;
+  std::unique_ptr<TCustomGenerator> FGenerator;
+};
+
+class TCustomPoints : public TpwCreator {
+public:
+  explicit TCustomPoints(TComponent* AOwner);
+
+  TpwCreator* SlaveObject() const { return FSlaveObject; }
+  void SetSlaveObject(TpwCreator* Value) { FSlaveObject = Value; }
+  TPtGenerator* PtGenerator() const { return dynamic_cast<TPtGenerator*>(Generator()); }
+
+  void CreateGenerator() override;
+  TCapClass DefaultObjectClass() override;
+  TpwObject* CreateObjectAt(const TPoint& P) override;
+  void InsertObject(TpwObject* Obj);
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  TpwCreator* FSlaveObject = nullptr;
+};
+
+class TpwPoints : public TCustomPoints {
+public:
+  explicit TpwPoints(TComponent* AOwner) : TCustomPoints(AOwner) {}
+};

@@ -1,0 +1,24 @@
+#pragma once
+
+// The base of every non-visual component that works on a drawing box: data modules, printers and
+// mouse tools. A component belongs to a box when its DrawForm names the box.
+
+#include "platform/core/classes.h"
+
+class TCustomDrawBox;
+
+class TEnvironment : public TComponent {
+public:
+  explicit TEnvironment(TComponent* AOwner) : TComponent(AOwner) {}
+
+  TCustomDrawBox* DrawForm() const { return FDrawForm; }
+  virtual void SetDrawForm(TCustomDrawBox* Value) { FDrawForm = Value; }
+
+protected:
+  // In the form designer the reference follows the boxes that come and go; at run time it is
+  // set once from the form description and never cleared.
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  TCustomDrawBox* FDrawForm = nullptr;
+};

@@ -1,0 +1,93 @@
+#pragma once
+
+// Mouse tools: the components that take the drawing box's input while they are its active tool.
+// A tool may be bound to a button whose click activates it; default tools activate themselves
+// when the box has loaded and whenever another tool hands control back.
+
+#include <functional>
+
+#include "objects/object_base.h"
+#include "platform/core/sets.h"
+#include "platform/ui/controls.h"
+#include "tools/environment.h"
+
+class TpwObject;
+class TpwDataMod;
+class TCapList;
+
+enum class TToolOption { toDefaultTool, toDontScroll };
+using TToolOptions = TSet<TToolOption, 1>;
+inline constexpr TToolOption toDefaultTool = TToolOption::toDefaultTool;
+inline constexpr TToolOption toDontScroll = TToolOption::toDontScroll;
+
+// Bits of TMouseTool::ToolState.
+inline constexpr Byte tsDrawing = 2;   // a line creator shows a rubber band
+inline constexpr Byte tsMoving = 4;    // the select tool drags objects
+inline constexpr Byte tsCaptured = 8;  // the tool holds the mouse: cursor clipped, edge scrolling
+
+// One step of the box's edge auto-scroll, handed to the active tool.
+using TScrollStep = std::function<void()>;
+
+using TObjectFoundEvent = std::function<void(TpwObject* CurrentObject, bool& Accept)>;
+
+class TMouseTool : public TEnvironment {
+public:
+  explicit TMouseTool(TComponent* AOwner);
+  ~TMouseTool() override;
+
+  TControl* Button() const { return FButton; }
+  void SetButton(TControl* Value);
+  TToolOptions Options() const { return FOptions; }
+  void SetOptions(TToolOptions Value) { FOptions = Value; }
+  TCursor Cursor() const { return FCursor; }
+  void SetCursor(TCursor Value) { FCursor = Value; }
+  Byte ToolState() const { return FToolState; }
+  void SetToolState(Byte Value) { FToolState = Value; }
+  bool HasState(Byte Bits) const { return (FToolState & Bits) != 0; }
+  TNotifyEvent OnActivate;
+  TNotifyEvent OnTerminate;
+
+  // Virtual operations, in slot order.
+  virtual void BoxLoaded();
+  virtual void Terminate();
+  virtual void Activate(TObject* Sender);
+  virtual void MouseDown(TShiftState Shift, const TPoint& P);
+  virtual void MouseUp(TShiftState Shift, const TPoint& P);
+  virtual void MouseMove(TShiftState Shift, const TPoint& P);
+  virtual void DblClick(TShiftState Shift, const TPoint& P);
+  virtual void MouseDownR(TShiftState Shift, const TPoint& P);
+  virtual void MouseUpR(TShiftState Shift, const TPoint& P);
+  virtual void ReservedHook();
+  virtual bool KeyDown(Word& Key, TShiftState Shift);
+  virtual bool KeyUp(Word& Key, TShiftState Shift);
+  virtual void AutoScrollStep(const TPoint& P, const TScrollStep& ScrollStep);
+
+  void ReturnToDefault();
+  TColor BoxColor() const;
+
+protected:
+  void Notification(TComponent* AComponent, TOperation Operation) override;
+
+private:
+  TControl* FButton = nullptr;
+  TToolOptions FOptions;
+  TCursor FCursor = crDefault;
+  Byte FToolState = 0;
+};
+
+class TSaveTool : public TMouseTool {
+public:
+  explicit TSaveTool(TComponent* AOwner) : TMouseTool(AOwner) {}
+
+  TObjectFoundEvent OnObjectFound;
+  TObjectEvent OnObjectRelease;
+
+  // Virtual operation of this class (the next slot).
+  virtual bool AcceptObject(TpwObject* Obj);
+
+  TpwDataMod* DataModule() const;
+  TCapList* SelectedList() const;
+  TpwObject* FoundObject() const;
+  void SetFoundObject(TpwObject* Value);
+  void ReleaseObject(TpwObject* Obj);
+};
