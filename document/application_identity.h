@@ -6,11 +6,8 @@
 
 #include <string>
 
+#include "geometry/process_state.h"
 #include "platform/core/classes.h"
-
-// The process-wide identity.
-extern Integer AppID;
-extern Word VersionWord;
 
 class TpwApplication : public TPersistent {
 public:

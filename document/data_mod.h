@@ -81,6 +81,20 @@ public:
   void DeleteSelection();
 
   TpwObject* FindObjectByID(Integer ID);
+
+  // Files: header, component map section, body and the application's own data.
+  void SaveToFile(const std::string& FileName);
+  void LoadFromFile(const std::string& FileName);
+  // Writes a map file for the drawing in Stream; MapFileName receives its name when every
+  // creator name could be resolved, else the empty string.
+  void CreateMapFile(TStream& Stream, std::string& MapFileName);
+  bool CheckFileVersion();
+  void DoFileStream(TStream& Stream, bool Loading);
+
+  // The undo backup.
+  void StartBackup(TBackupMode Mode);
+  void Backup(TBackupMode Mode);
+  void AppendChangedRect();
   Word NextNumber(Word CounterIndex);
   void RefreshChanged();
   void ResetChangedRect() { FChangedRect = EmptyBounds; }
