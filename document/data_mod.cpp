@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "document/tool_map.h"
 #include "platform/core/exceptions.h"
 #include "surface/draw_box.h"
 
@@ -109,8 +110,7 @@ void TpwDataMod::MarkObject(TpwObject* Obj) {
 // The application sees the doomed objects, already flagged, while the selection still lists
 // them; they are freed right after.
 void TpwDataMod::DeleteSelection() {
-  // FIXME: with unDelete in UndoFunction, Backup(bmDelete) saves the objects first; the backup
-  // is not built yet.
+  if (FUndoFunction.Contains(unDelete)) Backup(bmDelete);
   if (OnDeleteObjects) OnDeleteObjects(this);
   FSelectedList->Clear();
 }
@@ -118,10 +118,11 @@ void TpwDataMod::DeleteSelection() {
 // --- Identity and numbering ---------------------------------------------------------------------
 
 TpwObject* TpwDataMod::FindObjectByID(Integer ID) {
-  const Word toolID = static_cast<Word>(ID & 0xFFFF);
+  Word toolID = static_cast<Word>(ID & 0xFFFF);
   const Word number = static_cast<Word>((ID >> 16) & 0xFFFF);
-  // FIXME: a tool-ID map in force (CurrentMapper) translates toolID first; the maps are not
-  // built yet.
+  // A file read through a map stores its masters under the old tool IDs too.
+  if (CurrentMapper != nullptr)
+    toolID = static_cast<Word>(CurrentMapper->Translate(static_cast<SmallInt>(toolID)));
   // A master may sit on a hidden layer; links must resolve regardless of what is shown.
   FModuleState |= msAllLayers;
   return FindObject(nullptr, [toolID, number](TpwObject* Obj, void*) {
@@ -165,14 +166,6 @@ TLayerClass TpwDataMod::LayerClass() {
   return layerClass != nullptr ? layerClass : LayerClassOf_TpwLayer();
 }
 
-// The backup stream exists exactly while some undo function is wanted.
-void TpwDataMod::SetUndoFunction(TUndo Value) {
-  FUndoFunction = Value;
-  if (Value.Empty())
-    FBackupStream.reset();
-  else if (!FBackupStream)
-    FBackupStream = std::make_unique<TMemoryStream>();
-}
 
 void TpwDataMod::ForgetFoundObject() {
   if (TCustomDrawBox* box = DrawForm()) box->SetFoundObject(nullptr);

@@ -128,6 +128,21 @@ protected:
   // The drawing box's found object := nil, when there is a box.
   void ForgetFoundObject();
 
+  // One attempt at reading a document body from the stream's position into new storage. On
+  // success it has installed the new storage, linked it and replaced the document; when it
+  // throws, the old storage must be back in place (Counters are restored by the caller).
+  using TBodyReader = std::function<void(TStream& Stream)>;
+  // The load shared by the data modules: keeps the old drawing when the body cannot be read and
+  // retries through a tool-ID map.
+  void GuardedLoad(TStream& Stream, const TBodyReader& ReadBody);
+  // The counters of a body (a count first from format 0x3040, six before) and of a new one.
+  TCounters ReadCounters(TStream& Stream);
+  void WriteCounters(TStream& Stream);
+  // Resolves the pending master references of a freshly read layer.
+  void LinkObjects(TpwLayer& Layer);
+  // Repaints the old and the new drawing and drops the selection after a successful load.
+  void DocumentReplaced(const TRect& OldExtent);
+
   std::unique_ptr<TMemoryStream> FBackupStream;
   Byte FLastBackupMode = 0;
 

@@ -1,5 +1,7 @@
 #include "document/data_module.h"
 
+#include <utility>
+
 // The first layer always gets the default capacity: the form sets Capacity only after the
 // constructor has run, so a stored value reaches the layers of later loads.
 TpwDataModule::TpwDataModule(TComponent* AOwner) : TpwDataMod(AOwner) {
@@ -113,3 +115,32 @@ void TpwDataModule::DeleteSelected() {
 }
 
 bool TpwDataModule::IsEmpty() { return FLayer == nullptr || FLayer->Count() == 0; }
+
+void TpwDataModule::SaveToStream(TStream& Stream) {
+  WriteCounters(Stream);
+  FLayer->SaveObjects(Stream);
+}
+
+void TpwDataModule::LoadFromStream(TStream& Stream) {
+  GuardedLoad(Stream, [this](TStream& S) { ReadBody(S); });
+}
+
+// The new layer stands in for the old one from the moment its objects are read, because the
+// link pass finds masters through the module. Until the document is replaced, the old layer
+// waits here and goes back whenever anything throws.
+void TpwDataModule::ReadBody(TStream& Stream) {
+  TRect oldExtent;
+  FLayer->GetExtent(oldExtent);
+  TCounters counters = ReadCounters(Stream);
+  std::unique_ptr<TpwLayer> newLayer(LayerClass()->Construct("", static_cast<Integer>(FCapacity)));
+  newLayer->LoadObjects(Stream, Owner());
+  std::unique_ptr<TpwLayer> oldLayer = std::exchange(FLayer, std::move(newLayer));
+  try {
+    Counters() = std::move(counters);
+    LinkObjects(*FLayer);
+  } catch (...) {
+    FLayer = std::move(oldLayer);
+    throw;
+  }
+  DocumentReplaced(oldExtent);
+}

@@ -40,8 +40,13 @@ public:
   void RemoveObject(TpwObject* Obj) override;
   void DeleteSelected() override;
   bool IsEmpty() override;
+  void SaveToStream(TStream& Stream) override;
+  void LoadFromStream(TStream& Stream) override;
 
 private:
+  // One attempt of the guarded load: counters and a new layer, installed only when complete.
+  void ReadBody(TStream& Stream);
+
   Cardinal FCapacity = 100;
   std::unique_ptr<TpwLayer> FLayer;
 };

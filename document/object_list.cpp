@@ -1,9 +1,14 @@
 #include "document/object_list.h"
 
+#include <memory>
+
 #include "document/data_mod.h"
+#include "document/drawing_file.h"
+#include "document/tool_map.h"
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
 #include "objects/object_base.h"
+#include "objects/object_records.h"
 #include "platform/core/exceptions.h"
 #include "platform/ui/menus.h"
 #include "surface/draw_box.h"
@@ -13,10 +18,21 @@ Integer ObjectZOrder(TpwObject* Obj) { return Obj->Generator()->ZOrder(); }
 
 // --- TCapList ------------------------------------------------------------------------------
 
-void TCapList::SaveObjects(TStream& /*Stream*/) {
-  // FIXME: writing the objects' records for the move backup needs the stream modes of object
-  // records (smSave) and the backup itself; both come with the drawing-file and undo work.
-  throw Exception("TCapList::SaveObjects: object records cannot be written yet");
+namespace {
+
+// Objects of generators marked not stored are rebuilt by the application, never read back.
+bool IsStored(TpwObject* Obj) {
+  const TCustomGenerator* generator = Obj->Generator();
+  return generator == nullptr || (generator->ClassFlags() & gfNotStored) == 0;
+}
+
+}  // namespace
+
+// Bare records without any framing: the move backup, where the reader knows what it saved.
+void TCapList::SaveObjects(TStream& Stream) {
+  ForEach(&Stream, [](TpwObject* Obj, void* Data) {
+    if (IsStored(Obj)) Obj->ReadWrite(static_cast<TStream*>(Data), smSave);
+  });
 }
 
 // The count is taken once: a walk never sees objects that its callbacks append.
@@ -126,15 +142,63 @@ TpwLayer::TpwLayer(const std::string& AName, Integer ACapacity) {
 
 TpwLayer::~TpwLayer() { FreeObjects(); }
 
-void TpwLayer::SaveObjects(TStream& /*Stream*/) {
-  // FIXME: the layer record (name, object records, end marker) comes with the drawing file.
-  throw Exception("TpwLayer::SaveObjects: the layer record cannot be written yet");
+// A cut-short save (SaveAborted) still closes the record, so the file stays readable.
+void TpwLayer::SaveObjects(TStream& Stream) {
+  if (FName.has_value()) {
+    Stream.WriteInteger(static_cast<Integer>(FName->size()));
+    Stream.WriteBuffer(FName->c_str(), static_cast<Int64>(FName->size()) + 1);
+    ReportInfo(220, const_cast<char*>(FName->c_str()));
+  } else {
+    Stream.WriteInteger(0);
+  }
+  Pack();
+  Integer count = Count();
+  ReportInfo(210, &count);
+  for (Integer i = 0; i < count && !SaveAborted; ++i) {
+    TpwObject* obj = Objects(i);
+    if (IsStored(obj)) obj->ReadWrite(&Stream, smSave);
+    ReportStep(i + 1);
+  }
+  Stream.WriteSmallInt(LayerEndMarker);
 }
 
-void TpwLayer::LoadObjects(TStream& /*Stream*/, TComponent* /*Owner*/) {
-  // FIXME: reading the layer record needs the file header versions, the tool-ID map and the
-  // object records; it comes with the drawing file.
-  throw Exception("TpwLayer::LoadObjects: the layer record cannot be read yet");
+namespace {
+
+SmallInt ReadToolID(TStream& Stream) {
+  if (FileVersionAtLeast(0x2090)) return Stream.ReadSmallInt();
+  return static_cast<SmallInt>(Stream.ReadInteger() & 0xFFFF);
+}
+
+// The name is a C string on disk; a stored length the stream cannot hold, or a negative one,
+// marks a damaged file rather than a name.
+std::string ReadLayerName(TStream& Stream) {
+  const Integer length = Stream.ReadInteger();
+  if (length == 0) return {};
+  if (length < 0 || Int64{length} + 1 > Stream.Remaining()) throw EReadError();
+  std::string name(static_cast<std::size_t>(length) + 1, '\0');
+  Stream.ReadBuffer(name.data(), Int64{length} + 1);
+  name.resize(name.find('\0'));
+  return name;
+}
+
+}  // namespace
+
+// Objects are appended as stored, without z-order insertion or extent: the record already is in
+// paint order, and the extent is rebuilt once the links are resolved.
+void TpwLayer::LoadObjects(TStream& Stream, TComponent* Owner) {
+  if (FileVersionAtLeast(0x2004)) SetName(ReadLayerName(Stream));
+  SmallInt toolID = ReadToolID(Stream);
+  while (toolID != LayerEndMarker) {
+    if (Stream.Remaining() <= 0) Abort();
+    if (CurrentMapper != nullptr) toolID = static_cast<SmallInt>(CurrentMapper->Translate(toolID));
+    TpwCreator* creator = FindCreator(Owner, toolID);
+    if (creator == nullptr) Abort();
+    std::unique_ptr<TpwObject> obj(creator->NewObject());
+    obj->ReadWrite(&Stream, smLoad);
+    Insert(Count(), obj.release());
+    ReportStep(static_cast<Integer>(Stream.Position()));
+    toolID = ReadToolID(Stream);
+  }
 }
 
 void TpwLayer::ForEach(void* Data, const TObjectProc& Proc) { WalkRebuilding(Data, Proc, false); }

@@ -24,6 +24,9 @@ inline constexpr Byte lsExtentStale = 4;
 inline constexpr Byte lsHidden = 8;
 inline constexpr Byte lsNotStored = 0x10;
 
+// Closes the object records of a layer record in drawing files.
+inline constexpr SmallInt LayerEndMarker = -32767;
+
 // The z-order of an object: that of its creator's generator.
 Integer ObjectZOrder(TpwObject* Obj);
 

@@ -73,6 +73,7 @@ void TpwObject::SetVisible(bool Value) {
 
 void TpwObject::SetMasterLink(TpwObject* AMaster, Integer DX, Integer DY) {
   FMaster = AMaster;
+  FPendingLink = 0;
   StoreMasterOffset(DX, DY);
 }
 
@@ -301,11 +302,6 @@ void TpwObject::Delete() {
   } else {
     Select(1);
   }
-}
-
-void TpwObject::ReadWrite(TStream&, Byte) {
-  // FIXME: object records in streams are not written yet; they come with the drawing files.
-  throw EAbstractError();
 }
 
 bool TpwObject::HitRect(const TRect& R) {

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "geometry/shared_types.h"
@@ -105,7 +106,8 @@ public:
   // (the constructor holds the next slot)
   virtual bool FollowMaster(Byte Mode);
   virtual void Delete();
-  virtual void ReadWrite(TStream& Stream, Byte Mode);
+  // The object's record; the link modes pass no stream.
+  virtual void ReadWrite(TStream* Stream, Byte Mode);
   virtual bool HitRect(const TRect& R);
   virtual bool HitShape(const TRect& R);
   virtual void BeginMove();
@@ -173,6 +175,20 @@ public:
   void DrawShadow();
   void InvalidateBounds();
 
+  // Stream helpers for the records of derived classes.
+  static void StreamBuffer(TStream& Stream, void* Buf, Byte Mode, Integer Count);
+  // A string that may be absent: Int32 length, then the characters and a terminating zero.
+  static void StreamString(TStream& Stream, std::optional<std::string>& S, Byte Mode);
+  // An owned child object inside this record; readers drop the child's tool ID first.
+  static void StreamChild(TStream& Stream, TpwObject* Child, Byte Mode);
+  // A master reference: (tool ID, number), or four zero bytes for none. Reading keeps the
+  // numbers in Stored and sets ofLinkPending; the link modes resolve them into Link.
+  void StreamLink(TStream* Stream, TpwObject*& Link, LongWord& Stored, Byte Mode);
+  // Turns Stored into Link (modes smLink and smLinkPaste).
+  void ResolveLink(TpwObject*& Link, LongWord& Stored, Byte Mode);
+  // The stored master reference while it is pending.
+  LongWord PendingLink() const { return FPendingLink; }
+
 protected:
   // The canvas every object draws on: that of the current scale setting.
   static TCanvas* ScaleCanvas();
@@ -191,6 +207,7 @@ protected:
   SmallInt FMasterDY = 0;
   Word FID = 0;
   Word FFlags = 0;
+  LongWord FPendingLink = 0;
 };
 
 using TObjectEvent = std::function<void(TpwObject* CurrentObject)>;

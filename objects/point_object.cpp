@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "document/data_mod.h"
+#include "document/drawing_file.h"
+#include "objects/object_records.h"
 #include "geometry/process_state.h"
 #include "geometry/record_list.h"
 #include "geometry/scale_setting.h"
@@ -27,6 +29,7 @@ void TPointObj::SetMaster(TpwObject* AMaster) {
   if (AMaster != nullptr) {
     const TCustomGenerator* generator = Generator();
     FMaster = AMaster;
+    FPendingLink = 0;
     StoreMasterOffset(generator != nullptr ? generator->SlaveX() : 0, generator != nullptr ? generator->SlaveY() : 0);
     IncludeFlags(ofSlave);
     return;
@@ -560,7 +563,10 @@ void TPointObj::DrawPicture(bool Framed) {
 void TPointObj::DrawPictureClipped() { DrawPicture(false); }
 void TPointObj::DrawPictureFramed() { DrawPicture(true); }
 
-void TPointObj::ReadWrite(TStream& Stream, Byte Mode) {
-  // FIXME: the angle follows the base record once object records are written.
+void TPointObj::ReadWrite(TStream* Stream, Byte Mode) {
   TpwObject::ReadWrite(Stream, Mode);
+  if (Stream == nullptr) return;
+  // Files before 0x2004 carry no angle; such objects stay unrotated.
+  if (IsWriteMode(Mode)) Stream->WriteSmallInt(FAngle);
+  else if (IsReadMode(Mode) && FileVersionAtLeast(0x2004)) FAngle = Stream->ReadSmallInt();
 }

@@ -29,7 +29,7 @@ public:
   Integer GetWidth() override;
   Byte Handles(const TPoint& P, Byte Mode) override;
   HRGN CreateRegion(TRgnMode Mode) override;
-  void ReadWrite(TStream& Stream, Byte Mode) override;
+  void ReadWrite(TStream* Stream, Byte Mode) override;
   bool HitShape(const TRect& R) override;
   void MoveBy(const TPoint& D) override;
   void Rotate(const TPoint& Center, double Angle) override;

@@ -97,9 +97,7 @@ void TpwCreator::Loaded() {
 
 void TpwCreator::Activate(TObject* Sender) {
   TpwDataMod* module = DataModule();
-  if (module != nullptr && module->UndoFunction().Contains(unCreate)) {
-    // FIXME: the creation backup comes with the undo backup; until then nothing is saved here.
-  }
+  if (module != nullptr && module->UndoFunction().Contains(unCreate)) module->Backup(bmCreate);
   TSaveTool::Activate(Sender);
 }
 

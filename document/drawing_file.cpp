@@ -1,0 +1,280 @@
+#include "document/drawing_file.h"
+
+#include <cctype>
+#include <memory>
+#include <optional>
+
+#include "document/data_mod.h"
+#include "document/tool_map.h"
+#include "objects/object_records.h"
+#include "platform/core/exceptions.h"
+#include "platform/ui/dialogs.h"
+#include "surface/draw_box.h"
+#include "tools/creators.h"
+
+TpwFileHeader CurrentFileHeader;
+bool SaveAborted = false;
+
+// --- The header -------------------------------------------------------------------------------
+
+void ResetFileHeader() {
+  CurrentFileHeader.FileVersion = static_cast<SmallInt>(-CurrentFileFormat);
+  CurrentFileHeader.AppID = static_cast<SmallInt>(AppID & 0xFFFF);
+  CurrentFileHeader.AppVersion = VersionWord;
+  CurrentFileHeader.FormatTag = 0x4000;
+}
+
+// The version is stored negated so that old headerless files, which begin with a small
+// non-negative counter, can be told apart by the sign alone.
+bool FileVersionAtLeast(Integer V) { return Integer{CurrentFileHeader.FileVersion} <= -V; }
+
+bool FileVersionBelow(Integer V) { return !FileVersionAtLeast(V); }
+
+void WriteFileHeader(TStream& Stream, const TpwFileHeader& Header) {
+  Stream.WriteSmallInt(Header.FileVersion);
+  Stream.WriteSmallInt(Header.AppID);
+  Stream.WriteWord(Header.AppVersion);
+  Stream.WriteWord(Header.FormatTag);
+}
+
+void ReadFileHeader(TStream& Stream, TpwFileHeader& Header) {
+  if (Stream.Remaining() < 8) throw EReadError();
+  Header.FileVersion = Stream.ReadSmallInt();
+  Header.AppID = Stream.ReadSmallInt();
+  Header.AppVersion = Stream.ReadWord();
+  Header.FormatTag = Stream.ReadWord();
+}
+
+TpwFileHeader AssumedOldHeader() { return TpwFileHeader{-0x1200, 0, 0, static_cast<Word>(0xE000)}; }
+
+// --- Creators by tool ID and by name ------------------------------------------------------------
+
+TpwCreator* FindCreator(TComponent* Owner, SmallInt ID) {
+  if (Owner == nullptr) return nullptr;
+  if (ID >= 0) {
+    if (ID >= Owner->ComponentCount()) return nullptr;
+    return dynamic_cast<TpwCreator*>(Owner->Components(ID));
+  }
+  for (Integer i = Owner->ComponentCount() - 1; i >= 0; --i) {
+    auto* creator = dynamic_cast<TpwCreator*>(Owner->Components(i));
+    if (creator != nullptr && static_cast<SmallInt>(creator->ToolID()) == ID) return creator;
+  }
+  return nullptr;
+}
+
+namespace {
+
+// Component names are identifiers, so an ASCII fold is all the case rule needs.
+bool SameName(const std::string& A, const std::string& B) {
+  if (A.size() != B.size()) return false;
+  for (std::size_t i = 0; i < A.size(); ++i)
+    if (std::tolower(static_cast<unsigned char>(A[i])) != std::tolower(static_cast<unsigned char>(B[i])))
+      return false;
+  return true;
+}
+
+}  // namespace
+
+Integer ToolIDByName(TComponent* Owner, const std::string& Name) {
+  if (Owner == nullptr) return NoToolID;
+  for (Integer i = Owner->ComponentCount() - 1; i >= 0; --i) {
+    auto* creator = dynamic_cast<TpwCreator*>(Owner->Components(i));
+    if (creator != nullptr && SameName(creator->Name(), Name))
+      return static_cast<SmallInt>(creator->ToolID());
+  }
+  return NoToolID;
+}
+
+// --- Files of the data module -------------------------------------------------------------------
+
+namespace {
+
+// The progress hook learns the file name while the file is being written or read; ReportInfo(0)
+// always closes the report, also when a step fails.
+class TFileReport {
+public:
+  TFileReport(Integer Code, void* Data) { ReportInfo(Code, Data); }
+  ~TFileReport() { ReportInfo(0, nullptr); }
+  TFileReport(const TFileReport&) = delete;
+  TFileReport& operator=(const TFileReport&) = delete;
+};
+
+// The section is collected first because its length precedes it.
+void WriteComponentMap(TStream& Stream, TComponent* Owner) {
+  TMemoryStream entries;
+  if (Owner != nullptr) {
+    for (Integer i = 0; i < Owner->ComponentCount(); ++i) {
+      auto* creator = dynamic_cast<TpwCreator*>(Owner->Components(i));
+      if (creator == nullptr) continue;
+      const std::string& name = creator->Name();
+      entries.WriteInteger(static_cast<Integer>(name.size()));
+      entries.WriteBuffer(name.data(), static_cast<Int64>(name.size()));
+      entries.WriteInteger(static_cast<SmallInt>(creator->ToolID()));
+    }
+  }
+  Stream.WriteInteger(static_cast<Integer>(entries.Size()));
+  entries.SetPosition(0);
+  Stream.CopyFrom(entries, entries.Size());
+}
+
+void SkipComponentMap(TStream& Stream) {
+  const Integer length = Stream.ReadInteger();
+  if (length < 0 || length > Stream.Remaining()) throw EReadError();
+  Stream.Seek(length, soCurrent);
+}
+
+// A missing file is offered to the user to find; nil when the user gives up.
+std::unique_ptr<TFileStream> OpenForReading(const std::string& FileName) {
+  try {
+    return std::make_unique<TFileStream>(FileName, fmOpenRead);
+  } catch (const EFOpenError&) {
+  }
+  TOpenDialog dialog(nullptr);
+  dialog.Title = "File " + FileName + " not found";
+  if (!dialog.Execute()) return nullptr;
+  return std::make_unique<TFileStream>(dialog.FileName, fmOpenRead);
+}
+
+}  // namespace
+
+void TpwDataMod::SaveToFile(const std::string& FileName) {
+  TFileReport report(200, const_cast<char*>(FileName.c_str()));
+  TFileStream stream(FileName, fmCreate);
+  ResetFileHeader();
+  WriteFileHeader(stream, CurrentFileHeader);
+  WriteComponentMap(stream, Owner());
+  SaveToStream(stream);
+  DoFileStream(stream, false);
+}
+
+void TpwDataMod::LoadFromFile(const std::string& FileName) {
+  std::optional<TFileReport> report;  // outlives the file: the report closes after it
+  std::unique_ptr<TFileStream> stream = OpenForReading(FileName);
+  if (!stream) return;
+  Int64 size = stream->Size();
+  report.emplace(100, &size);
+  ReadFileHeader(*stream, CurrentFileHeader);
+  if (FileVersionBelow(0x2004)) {
+    CurrentFileHeader = AssumedOldHeader();
+    stream->SetPosition(0);
+  }
+  if (!CheckFileVersion()) return;
+  if (FileVersionAtLeast(0x3002)) SkipComponentMap(*stream);
+  LoadFromStream(*stream);
+  DoFileStream(*stream, true);
+}
+
+// True when the load may go on.
+bool TpwDataMod::CheckFileVersion() {
+  bool abort = false;
+  if (OnCheckFileVersion) OnCheckFileVersion(CurrentFileHeader, abort);
+  return !abort;
+}
+
+void TpwDataMod::DoFileStream(TStream& Stream, bool Loading) {
+  if (OnFileStream) OnFileStream(Stream, Loading);
+}
+
+// --- The guarded load ---------------------------------------------------------------------------
+
+namespace {
+
+// Asks whether to read the file through a map file; true when the user picked one, and the
+// stream then goes back to where the failed read began.
+bool AskForMapFile(TStream& Stream, Int64 BodyStart) {
+  if (MessageDlg("wrong file version - load map file?", mtError, TMsgDlgButtons{mbYes, mbCancel}, 0) != mrYes)
+    return false;
+  if (!LoadMapFileDialog()) return false;
+  Stream.SetPosition(BodyStart);
+  return true;
+}
+
+void FreeCurrentMapper() {
+  TMapper* mapper = CurrentMapper;
+  CurrentMapper = nullptr;
+  delete mapper;
+}
+
+// A damaged section must not turn the recovery itself into a failure: it only means there is
+// no map to retry with.
+void MapFromOwnSection(TComponent* Owner, TStream& Stream) {
+  try {
+    CurrentMapper = new TMapper(Owner, Stream);
+  } catch (const Exception&) {
+    CurrentMapper = nullptr;
+  }
+}
+
+}  // namespace
+
+// The file's own section is tried at most once per load: a body that fails again behind correct
+// tool IDs is damaged, and retrying it would never end. After that only the user can offer a
+// map, one question per failure.
+void TpwDataMod::GuardedLoad(TStream& Stream, const TBodyReader& ReadBody) {
+  // A map lives only as long as the load, however the load ends.
+  struct TMapperScope {
+    ~TMapperScope() { FreeCurrentMapper(); }
+  } mapperScope;
+  if (TCustomDrawBox* box = DrawForm()) CurrentScale = box->ScaleSetting();
+  const TCounters oldCounters = FCounters;
+  bool sectionTried = false;
+  for (;;) {
+    const Int64 bodyStart = Stream.Position();
+    try {
+      ReadBody(Stream);
+      break;
+    } catch (const Exception&) {
+      FreeCurrentMapper();
+      FCounters = oldCounters;
+      bool retry = false;
+      if (FileVersionAtLeast(0x3002) && !sectionTried) {
+        sectionTried = true;
+        MapFromOwnSection(Owner(), Stream);
+        retry = CurrentMapper != nullptr && CurrentMapper->Valid();
+        if (!retry) retry = AskForMapFile(Stream, bodyStart);
+      } else {
+        retry = AskForMapFile(Stream, bodyStart);
+      }
+      if (!retry || CurrentMapper == nullptr || !CurrentMapper->Valid()) break;
+    }
+  }
+}
+
+// Counters are read into a new array; the caller installs them once the whole body has been
+// read. A count the stream cannot hold is a damaged file, not an allocation.
+TCounters TpwDataMod::ReadCounters(TStream& Stream) {
+  const Integer count = FileVersionAtLeast(0x3040) ? Integer{Stream.ReadWord()} : 6;
+  if (Int64{count} * 2 > Stream.Remaining()) throw EReadError();
+  TCounters counters(static_cast<std::size_t>(count));
+  for (Word& counter : counters) counter = Stream.ReadWord();
+  return counters;
+}
+
+void TpwDataMod::WriteCounters(TStream& Stream) {
+  Stream.WriteWord(static_cast<Word>(FCounters.size()));
+  for (Word counter : FCounters) Stream.WriteWord(counter);
+}
+
+// Masters are found through the data module, so the new layer must already be the document's
+// when this runs.
+void TpwDataMod::LinkObjects(TpwLayer& Layer) {
+  Layer.ExcludeState(lsExtentStale);
+  Layer.ForEach(nullptr, [](TpwObject* Obj, void*) {
+    if (Obj->HasFlag(ofLinkPending)) Obj->ReadWrite(nullptr, smLink);
+    ReportStep(0);
+  });
+  Layer.InvalidateExtent();
+}
+
+// The old and the new drawing may differ anywhere, so both areas are repainted; the selection
+// and the found object name objects that are about to be freed.
+void TpwDataMod::DocumentReplaced(const TRect& OldExtent) {
+  if (TCustomDrawBox* box = DrawForm()) box->IncludeScrollState(bsScrollRangeStale);
+  TRect newExtent;
+  GetExtent(newExtent);
+  FChangedRect = OldExtent;
+  AddChangedRect(newExtent);
+  RefreshChanged();
+  ForgetFoundObject();
+  FSelectedList->Clear();
+}
