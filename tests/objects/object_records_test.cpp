@@ -52,6 +52,7 @@ TEST(ObjectRecords, SlaveLinkStoresToolIdNumberAndOffset) {
   EXPECT_EQ(std::vector<Byte>(bytes.begin() + 6, bytes.begin() + 14),
             (std::vector<Byte>{0x02, 0x00, 0x07, 0x00, 0xFD, 0xFF, 0x05, 0x00}));
   EXPECT_EQ(bytes[4] & 0x10, 0x10) << "ofSlave is kept";
+  delete slave;
 }
 
 TEST(ObjectRecords, ReadingThenLinkingFindsTheMaster) {
@@ -74,6 +75,7 @@ TEST(ObjectRecords, ReadingThenLinkingFindsTheMaster) {
   EXPECT_EQ(copy->Master(), master);
   EXPECT_EQ(copy->GetX(), 110);
   delete copy;
+  delete slave;
 }
 
 TEST(ObjectRecords, OlderFormatsReadTheirOwnLayouts) {
@@ -176,6 +178,7 @@ TEST(ObjectRecords, PastedSlavesLinkThroughThePasteMapOrDisappear) {
   EXPECT_TRUE(orphan->HasFlag(ofDeleted));
   delete linked;
   delete orphan;
+  delete slave;
 }
 
 TEST(ObjectRecords, StringsAndBuffersFollowTheModes) {
