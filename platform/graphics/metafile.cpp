@@ -354,7 +354,7 @@ bool SameFont(const LOGFONT& a, const LOGFONT& b) {
 class TMetafileCanvas::TRecorder : public TGraphicsDC {
 public:
   explicit TRecorder(const TDeviceCaps& Caps) : TGraphicsDC(Caps) {
-    FBytes.resize(HeaderSize, 0);
+    FBytes.assign(HeaderSize, 0);
     FRecords = 1;
   }
 

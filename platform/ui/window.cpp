@@ -60,6 +60,11 @@ TDeviceCaps ScreenCapsFor(const QImage& image) {
 
 bool IsLive(HWND Window) { return Window != nullptr && LiveWindows().count(Window) != 0; }
 
+QPointer<QWidget>& RequestedFocus() {
+  static QPointer<QWidget> widget;
+  return widget;
+}
+
 }  // namespace
 
 // --- application ----------------------------------------------------------------------------
@@ -784,11 +789,18 @@ HWND SetFocus(HWND Window) {
   QWidget* top = Window->Frame->window();
   if (top != nullptr && !top->isActiveWindow()) top->activateWindow();
   Window->Client->setFocus(Qt::OtherFocusReason);
+  RequestedFocus() = Window->Client.data();
   return old;
 }
 
 HWND GetFocus() {
   QWidget* focus = QApplication::focusWidget();
+  // A window manager activates a window some time after it was asked to; until then the focus
+  // that was asked for counts, so a click that focuses its window is not lost.
+  QWidget* requested = RequestedFocus();
+  if (focus == nullptr && QApplication::activeWindow() == nullptr && requested != nullptr &&
+      requested->window()->focusWidget() == requested)
+    focus = requested;
   TWindow* window = focus != nullptr ? WindowOf(focus) : nullptr;
   return window != nullptr && IsLive(window) ? window : nullptr;
 }
