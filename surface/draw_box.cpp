@@ -253,65 +253,58 @@ void TCustomDrawBox::WMVScroll(TMessage& Message) {
 
 // --- edge auto-scroll -----------------------------------------------------------------------
 
-void TCustomDrawBox::ScrollLeftStep() {
-  TpwScrollBar& bar = *HorzScrollBar();
+// One increment towards the start of an axis (left or up). At position 0 the scrollable area
+// grows on that side instead.
+void TCustomDrawBox::ScrollTowardStart(bool Horizontal) {
+  TpwScrollBar& bar = Horizontal ? *HorzScrollBar() : *VertScrollBar();
   const Integer inc = bar.Increment();
   TScaleSetting& s = *FScaleSetting;
+  auto setOrigin = [&](Integer V) { Horizontal ? s.SetOriginX(V) : s.SetOriginY(V); };
+  const Integer origin = Horizontal ? s.OriginX() : s.OriginY();
+  const TPoint delta = Horizontal ? TPoint{inc, 0} : TPoint{0, inc};
   if (!bar.Visible()) {
-    s.SetOriginX(s.OriginX() + inc);
-    ScrollBy(inc, 0);
+    setOrigin(origin + inc);
+    ScrollBy(delta.X, delta.Y);
   } else if (bar.Position() < 1) {
-    // The scrollable area grows to the left.
-    s.SetBaseOriginX(s.BaseOriginX() + inc);
-    s.SetOriginX(s.BaseOriginX());
+    const Integer base = (Horizontal ? s.BaseOriginX() : s.BaseOriginY()) + inc;
+    Horizontal ? s.SetBaseOriginX(base) : s.SetBaseOriginY(base);
+    setOrigin(base);
     bar.SetRange(bar.Range() + inc);
-    ScrollBy(inc, 0);
+    ScrollBy(delta.X, delta.Y);
   } else {
-    Perform(WM_HSCROLL, SB_LINEUP, 0);
+    Perform(Horizontal ? WM_HSCROLL : WM_VSCROLL, SB_LINEUP, 0);
   }
 }
 
-void TCustomDrawBox::ScrollUpStep() {
-  TpwScrollBar& bar = *VertScrollBar();
+// One increment towards the end of an axis (right or down); the area grows there as needed.
+void TCustomDrawBox::ScrollTowardEnd(bool Horizontal) {
+  TpwScrollBar& bar = Horizontal ? *HorzScrollBar() : *VertScrollBar();
   const Integer inc = bar.Increment();
   TScaleSetting& s = *FScaleSetting;
-  if (!bar.Visible()) {
-    s.SetOriginY(s.OriginY() + inc);
-    ScrollBy(0, inc);
-  } else if (bar.Position() < 1) {
-    s.SetBaseOriginY(s.BaseOriginY() + inc);
-    s.SetOriginY(s.BaseOriginY());
-    bar.SetRange(bar.Range() + inc);
-    ScrollBy(0, inc);
+  if (Horizontal) {
+    s.SetOriginX(s.OriginX() - inc);
+    ScrollBy(-inc, 0);
   } else {
-    Perform(WM_VSCROLL, SB_LINEUP, 0);
+    s.SetOriginY(s.OriginY() - inc);
+    ScrollBy(0, -inc);
   }
-}
-
-void TCustomDrawBox::ScrollRightStep() {
-  const Integer inc = HorzScrollBar()->Increment();
-  TScaleSetting& s = *FScaleSetting;
-  s.SetOriginX(s.OriginX() - inc);
-  ScrollBy(-inc, 0);
-  if (!HorzScrollBar()->Visible()) return;
-  // The area grows to the right as far as needed.
-  TPoint pos{s.BaseOriginX() - s.OriginX(), VertScrollBar()->Position()};
+  if (!bar.Visible()) return;
+  TPoint pos{HorzScrollBar()->Position(), VertScrollBar()->Position()};
   TPoint range{HorzScrollBar()->Range(), VertScrollBar()->Range()};
-  if (range.X - ClientWidth() < pos.X) range.X = ClientWidth() + pos.X;
+  if (Horizontal) {
+    pos.X = s.BaseOriginX() - s.OriginX();
+    if (range.X - ClientWidth() < pos.X) range.X = ClientWidth() + pos.X;
+  } else {
+    pos.Y = s.BaseOriginY() - s.OriginY();
+    if (range.Y - ClientHeight() < pos.Y) range.Y = ClientHeight() + pos.Y;
+  }
   SetRangesAndPositions(range, pos);
 }
 
-void TCustomDrawBox::ScrollDownStep() {
-  const Integer inc = VertScrollBar()->Increment();
-  TScaleSetting& s = *FScaleSetting;
-  s.SetOriginY(s.OriginY() - inc);
-  ScrollBy(0, -inc);
-  if (!VertScrollBar()->Visible()) return;
-  TPoint pos{HorzScrollBar()->Position(), s.BaseOriginY() - s.OriginY()};
-  TPoint range{HorzScrollBar()->Range(), VertScrollBar()->Range()};
-  if (range.Y - ClientHeight() < pos.Y) range.Y = ClientHeight() + pos.Y;
-  SetRangesAndPositions(range, pos);
-}
+void TCustomDrawBox::ScrollLeftStep() { ScrollTowardStart(true); }
+void TCustomDrawBox::ScrollUpStep() { ScrollTowardStart(false); }
+void TCustomDrawBox::ScrollRightStep() { ScrollTowardEnd(true); }
+void TCustomDrawBox::ScrollDownStep() { ScrollTowardEnd(false); }
 
 void TCustomDrawBox::EdgeAutoScroll(TPoint P) {
   const TRect client = ClientRect();

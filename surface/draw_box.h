@@ -117,6 +117,8 @@ private:
   void PaintObject(TpwObject* Obj, const TRect& R);
   void EnsureDataModule();
   void EdgeAutoScroll(TPoint P);
+  void ScrollTowardStart(bool Horizontal);
+  void ScrollTowardEnd(bool Horizontal);
   void UpdateRangeAxis(bool Horizontal, Integer Margin, TPoint& Range, TPoint& Pos);
 
   TMouseTool* FActiveTool = nullptr;

@@ -123,6 +123,29 @@ TEST(DrawBox, ScrollAnchorKeepsWorldOriginInTheRange) {
   EXPECT_GE(scene.box->HorzScrollBar()->Range(), 5020);
 }
 
+TEST(DrawBox, EdgeStepsAtPositionZeroGrowTheAreaOnThatSide) {
+  Scene scene;
+  scene.box->SetAutoScroll(true);
+  scene.points->CreateObjectAt({0, 0});
+  scene.points->CreateObjectAt({3000, 100});
+  scene.box->UpdateScrollRange();
+  TpwScrollBar& bar = *scene.box->HorzScrollBar();
+  ASSERT_EQ(bar.Position(), 3 + 0) << "the view starts at the left of the document (pen margin 3)";
+  SendMessage(scene.box->Handle(), WM_HSCROLL, SB_TOP, 0);  // back to the start, origin following
+  ASSERT_EQ(scene.box->ScaleSetting()->OriginX(), scene.box->ScaleSetting()->BaseOriginX());
+  const Integer range = bar.Range();
+  const Integer origin = scene.box->ScaleSetting()->OriginX();
+  scene.box->ScrollLeftStep();
+  scene.box->ScrollLeftStep();
+  EXPECT_EQ(bar.Range(), range + 16) << "8 pixels per step";
+  EXPECT_EQ(bar.Position(), 0);
+  EXPECT_EQ(scene.box->ScaleSetting()->OriginX(), origin + 16);
+
+  scene.box->ScrollRightStep();
+  EXPECT_EQ(scene.box->ScaleSetting()->BaseOriginX() - scene.box->ScaleSetting()->OriginX(), bar.Position());
+  EXPECT_EQ(bar.Position(), 8);
+}
+
 TEST(DrawBox, AutoScrollOffComputesNoRanges) {
   Scene scene;
   scene.points->CreateObjectAt({5000, 5000});
