@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "objects/scene.h"
+#include "platform/graphics/metafile.h"
 #include "platform/graphics/pictures.h"
 
 namespace {
@@ -198,6 +199,34 @@ TEST(PointObject, ClearBrushDrawsPicturesTransparently) {
   EXPECT_EQ(scene.At(51, 51), WhitePixel) << "transparent pixels leave the background";
   EXPECT_EQ(scene.At(55, 55), 0xFF0000u);
   EXPECT_EQ(scene.At(65, 55), 0x00FF00u);
+}
+
+TEST(PointObject, MetafilePicturesPlayAtTheCornerOrTurnedAboutTheHotspot) {
+  Scene scene;
+  TMetafile metafile;
+  metafile.SetWidth(20);
+  metafile.SetHeight(10);
+  {
+    TMetafileCanvas canvas(&metafile, nullptr);
+    canvas.Brush()->SetColor(clBlue);
+    canvas.FillRect({0, 0, 20, 10});
+  }
+  TPicture picture;
+  picture.Assign(&metafile);
+  TCustomGenerator* generator = scene.points->Generator();
+  generator->Pen()->SetStyle(TPenStyle::psClear);
+  generator->SetOptions({goRotation});
+  generator->SetPicture(&picture);
+  auto* obj = static_cast<TPointObj*>(scene.Place({100, 100}));
+  EXPECT_EQ(scene.At(110, 105), 0xFF0000u);
+
+  obj->Changed();
+  obj->SetAngle(pi / 2);
+  obj->Changed();
+  scene.module->RefreshChanged();
+  scene.Paint();
+  EXPECT_EQ(scene.At(95, 110), 0xFF0000u) << "turned a quarter clockwise about the reference point";
+  EXPECT_EQ(scene.At(110, 105), WhitePixel);
 }
 
 TEST(Generator, DefaultsAndPictureAndFontRules) {
