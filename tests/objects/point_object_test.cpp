@@ -229,6 +229,58 @@ TEST(PointObject, MetafilePicturesPlayAtTheCornerOrTurnedAboutTheHotspot) {
   EXPECT_EQ(scene.At(110, 105), WhitePixel);
 }
 
+TEST(PointObject, RoundedCornersFollowWidthOrHeightAndMarginBordersCount) {
+  Scene scene;
+  scene.points->Generator()->SetWidth(40);
+  TpwObject* obj = scene.points->CreateObjectAt({0, 0});
+  struct Row {
+    TShapetype shape;
+    bool cornerInside;  // local (2, 2)
+  };
+  // Corner ellipses: height 20 div 2 for the rounded rectangle, width 40 div 2 for the square.
+  for (const Row& row : {Row{stRoundRect, true}, Row{stRoundSquare, false}, Row{stRectangle, true}}) {
+    scene.points->Generator()->SetShape(row.shape);
+    HRGN region = obj->CreateRegion(rmLocal);
+    ASSERT_NE(region, nullptr);
+    EXPECT_EQ(PtInRegion(region, 2, 2), row.cornerInside) << row.shape;
+    DeleteObject(region);
+  }
+
+  TRect margins;
+  obj->MarginBounds(margins);
+  EXPECT_TRUE(obj->Intersects({margins.Right, margins.Bottom, 0, 0}, 0)) << "the border is inside";
+  EXPECT_FALSE(obj->Intersects({margins.Right + 1, margins.Bottom, 0, 0}, 0));
+
+  auto* slave = static_cast<TPointObj*>(scene.points->NewObject());
+  slave->SetMaster(obj);
+  TpwObject* source = scene.points->CreateObjectAt({-7, 9});
+  source->SetMasterLink(nullptr, 3, 4);
+  slave->AssignPosition(source);
+  EXPECT_EQ(slave->MasterDX(), 3) << "a slave takes only the offset";
+  EXPECT_EQ(slave->Master(), obj);
+  delete slave;
+}
+
+TEST(Creators, SharedCountersNumberAcrossCreatorsAndGridCaptureSnaps) {
+  Scene scene;
+  auto* other = new TpwPoints(scene.form.get());
+  other->SetDrawForm(scene.box);
+  std::vector<Word> numbers;
+  for (TpwCreator* creator : {static_cast<TpwCreator*>(scene.points), static_cast<TpwCreator*>(other),
+                              static_cast<TpwCreator*>(scene.points)})
+    numbers.push_back(creator->CreateObjectAt({0, 0})->ID());
+  EXPECT_EQ(numbers, (std::vector<Word>{1, 2, 3}));
+
+  other->Generator()->SetCounter(1);
+  EXPECT_EQ(other->CreateObjectAt({0, 0})->ID(), 1) << "another counter has its own sequence";
+
+  scene.box->Grid()->SetCapture(true);
+  scene.points->MouseDown({}, {149, -151});
+  TpwObject* snapped = scene.module->GetObject(scene.module->GetObjectCount() - 1, 0);
+  EXPECT_EQ(snapped->GetX(), 100);
+  EXPECT_EQ(snapped->GetY(), -200);
+}
+
 TEST(Generator, DefaultsAndPictureAndFontRules) {
   TPtGenerator g;
   EXPECT_EQ(g.SlaveX(), 10);
