@@ -158,9 +158,12 @@ void TCustomDrawBox::PaintContents() {
     }
     FDataModule->ForEachObject(nullptr, [this, r](TpwObject* obj, void*) { PaintObject(obj, r); });
     ResetWindowOrigin();
-    if (!FDataModule->ExtentEquals(extent)) IncludeScrollState(bsScrollRangeStale);
+    // An object added since the last paint has already widened the extent it was measured
+    // against; the layer's mark that an extent grew catches that case too.
+    if (!FDataModule->ExtentEquals(extent) || FScaleSetting->HasState(sfExtentChanged))
+      IncludeScrollState(bsScrollRangeStale);
     if ((ScrollState() & bsScrollRangeStale) != 0) UpdateScrollRange();
-    FScaleSetting->ExcludeState(sfScaleChanged | sfLabelFont | sfRefit);
+    FScaleSetting->ExcludeState(sfScaleChanged | sfLabelFont | sfRefit | sfExtentChanged);
   }
 
   if (AfterPaint) AfterPaint(this);

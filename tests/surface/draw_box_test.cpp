@@ -146,6 +146,14 @@ TEST(DrawBox, EdgeStepsAtPositionZeroGrowTheAreaOnThatSide) {
   EXPECT_EQ(bar.Position(), 8);
 }
 
+TEST(DrawBox, ANewObjectReachingBeyondTheViewExtendsTheScrollRange) {
+  Scene scene;
+  scene.box->SetAutoScroll(true);
+  scene.Place({100, 290});  // its lower part lies below the client area
+  EXPECT_EQ(scene.box->VertScrollBar()->Range(), 290 + 20 + 3) << "down to the object's margin";
+  EXPECT_NE(GetWindowLong(scene.box->Handle(), GWL_STYLE) & WS_VSCROLL, 0u);
+}
+
 TEST(DrawBox, AutoScrollOffComputesNoRanges) {
   Scene scene;
   scene.points->CreateObjectAt({5000, 5000});
@@ -204,3 +212,4 @@ TEST(MouseTool, ButtonsActivateToolsAndDefaultsComeBack) {
 }
 
 }  // namespace
+
