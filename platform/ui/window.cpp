@@ -195,10 +195,12 @@ void TWindow::SchedulePaint() {
 
 void TWindow::PaintNow() {
   if (UpdateRegion.isEmpty() || InPaint) return;
+  const unsigned begun = PaintsBegun;
   Send(WM_PAINT, 0, 0);
   // A window procedure that ignored the message leaves its region for the default handling,
-  // which validates it; the region never stays pending forever.
-  if (!UpdateRegion.isEmpty() && !InPaint) {
+  // which validates it, so the region never stays pending for ever. A region invalidated while
+  // the procedure painted (a size change, say) waits for its own paint message instead.
+  if (PaintsBegun == begun && !UpdateRegion.isEmpty() && !InPaint) {
     PAINTSTRUCT paint;
     BeginPaint(this, &paint);
     EndPaint(this, &paint);
@@ -621,6 +623,7 @@ bool UpdateWindow(HWND Window) {
 HDC BeginPaint(HWND Window, PAINTSTRUCT* Paint) {
   if (!IsLive(Window) || Paint == nullptr) return nullptr;
   Window->InPaint = true;
+  ++Window->PaintsBegun;
   HDC dc = CreateImageDC(&Window->Backing, ScreenCapsFor(Window->Backing));
   const QRegion region = Window->UpdateRegion;
   // Painting is confined to what was invalidated.

@@ -65,6 +65,7 @@ public:
   bool ErasePending = false;
   bool PaintPosted = false;
   bool InPaint = false;
+  unsigned PaintsBegun = 0;
   bool Destroying = false;
   QSize LastClientSize;
   std::vector<HDC> WindowDCs;

@@ -92,6 +92,31 @@ TEST(Window, PaintingTouchesOnlyTheInvalidatedRegion) {
   EXPECT_FALSE(GetUpdateRect(window.handle, &pending, false));
 }
 
+TEST(Window, AreasInvalidatedWhilePaintingGetAPaintOfTheirOwn) {
+  // A paint that changes the window's size (scroll bars appearing, say) invalidates it again.
+  int paints = 0;
+  HWND handle = nullptr;
+  handle = CreateWindowEx(nullptr, 0, 0, {0, 0, 100, 60}, [&](TMessage& m) {
+    if (m.Msg != WM_PAINT) {
+      m.Result = DefWindowProc(handle, m);
+      return;
+    }
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(handle, &ps);
+    HBRUSH brush = CreateSolidBrush(++paints == 1 ? Red : Blue);
+    FillRect(dc, {0, 0, 100, 60}, brush);
+    DeleteObject(brush);
+    if (paints == 1) InvalidateRect(handle, nullptr, true);
+    EndPaint(handle, &ps);
+  });
+  ShowWindow(handle, true);
+  ProcessMessages();
+  ProcessMessages();
+  EXPECT_EQ(paints, 2);
+  EXPECT_EQ(GetClientPixel(handle, 50, 30), Blue) << "painted again, not only erased";
+  DestroyWindow(handle);
+}
+
 TEST(Window, NotXorDrawingOutsideThePaintMessageTogglesPixels) {
   TestWindow window;
   auto drawLine = [&] {
