@@ -660,6 +660,21 @@ int GetClipBox(HDC DC, TRect* R) {
   const TPoint a = dc->DPtoLP({b.left(), b.top()});
   const TPoint c = dc->DPtoLP({b.right() + 1, b.bottom() + 1});
   *R = {std::min(a.X, c.X), std::min(a.Y, c.Y), std::max(a.X, c.X), std::max(a.Y, c.Y)};
+  // Rounding the corners to logical units can cut off the outermost device pixels; a side that
+  // no longer reaches its pixel grows until drawing to the box's edges covers the whole clip.
+  for (int step = 0; step < 4; ++step) {
+    TPoint p = dc->LPtoDP({R->Left, R->Top});
+    TPoint q = dc->LPtoDP({R->Right, R->Bottom});
+    const QRect covered = QRect(QPoint(std::min(p.X, q.X), std::min(p.Y, q.Y)),
+                                QPoint(std::max(p.X, q.X) - 1, std::max(p.Y, q.Y) - 1));
+    if (covered.contains(b)) break;
+    const bool xMirrored = (dc->LPtoDP({1, 0}).X < dc->LPtoDP({0, 0}).X);
+    const bool yMirrored = (dc->LPtoDP({0, 1}).Y < dc->LPtoDP({0, 0}).Y);
+    if (covered.left() > b.left()) (xMirrored ? R->Right : R->Left) += xMirrored ? 1 : -1;
+    if (covered.right() < b.right()) (xMirrored ? R->Left : R->Right) += xMirrored ? -1 : 1;
+    if (covered.top() > b.top()) (yMirrored ? R->Bottom : R->Top) += yMirrored ? 1 : -1;
+    if (covered.bottom() < b.bottom()) (yMirrored ? R->Top : R->Bottom) += yMirrored ? -1 : 1;
+  }
   return RegionKind(visible);
 }
 

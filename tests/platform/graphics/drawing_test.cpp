@@ -214,6 +214,27 @@ TEST(DrawingTest, ClipBoxIsInLogicalUnits) {
   EXPECT_EQ(bitmap.Canvas()->ClipRect(), (TRect{10, 10, 20, 30}));
 }
 
+TEST(DrawingTest, ClipBoxReachesEveryClippedPixelWhenUnitsDoNotFitPixels) {
+  // 3.75 pixels per logical unit: rounding the clip's corners alone would cut off a row.
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 100, 80);
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 8738, 8738, nullptr);
+  SetViewportExtEx(dc, 32767, 32767, nullptr);
+  for (Integer top = 30; top < 40; ++top) {
+    HRGN strip = CreateRectRgn(0, top, 100, top + 8);
+    SelectClipRgn(dc, strip);
+    DeleteObject(strip);
+    TRect box;
+    GetClipBox(dc, &box);
+    TPoint corners[2] = {{box.Left, box.Top}, {box.Right, box.Bottom}};
+    LPtoDP(dc, corners, 2);
+    EXPECT_LE(corners[0].Y, top) << top;
+    EXPECT_GE(corners[1].Y, top + 8) << top;
+    EXPECT_LE(box.Bottom - box.Top, 5) << "and not much more";
+  }
+}
+
 TEST(DrawingTest, RestoreDCBringsBackObjectsModesClipAndMapping) {
   TBitmap bitmap;
   HDC dc = WhiteBitmap(bitmap, 20, 20);
