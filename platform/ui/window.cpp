@@ -90,9 +90,15 @@ TWindow::TWindow(HWND AParent, LongWord AStyle, LongWord AClassStyle, const TRec
   Frame = new TFrameWidget(*this, AParent != nullptr ? AParent->Client.data() : nullptr);
   Frame->hide();
   Client = new TClientWidget(*this, Frame);
+  // A click on the frame or its scroll bars must not hand the focus on to the parent window
+  // (Qt looks for the nearest ancestor that takes focus on a click); the window keeps it.
+  Frame->setFocusPolicy(Qt::ClickFocus);
+  Frame->setFocusProxy(Client);
   for (int bar : {SB_HORZ, SB_VERT}) {
     auto* scrollBar = new QScrollBar(bar == SB_HORZ ? Qt::Horizontal : Qt::Vertical, Frame);
     scrollBar->hide();
+    // Window scroll bars belong to the frame: clicking them never takes the keyboard focus.
+    scrollBar->setFocusPolicy(Qt::NoFocus);
     QObject::connect(scrollBar, &QAbstractSlider::actionTriggered,
                      [this, bar](int action) { BarAction(bar, action); });
     QObject::connect(scrollBar, &QAbstractSlider::sliderReleased, [this, bar] { BarReleased(bar); });

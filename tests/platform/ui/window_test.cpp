@@ -2,11 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <QScrollBar>
+#include <QTest>
+
 #include <vector>
 
 #include "platform/graphics/gdi.h"
 #include "platform/ui/controls.h"
 #include "platform/ui/input.h"
+#include "platform/ui/private/qt_window.h"
 
 namespace {
 
@@ -182,6 +186,35 @@ TEST(Window, ScrollBarsShowWhileTheRangeExceedsThePageAndShrinkTheClient) {
   GetClientRect(window.handle, &client);
   EXPECT_EQ(client, (TRect{0, 0, 300, 200}));
   EXPECT_EQ(GetScrollPos(window.handle, SB_HORZ), 0);
+}
+
+TEST(Window, ClickingAWindowsScrollBarKeepsTheFocusInThatWindow) {
+  TWinControl form(nullptr);
+  form.SetBounds(0, 0, 300, 200);
+  auto* child = new TWinControl(nullptr);
+  child->SetBounds(10, 10, 200, 150);
+  child->SetParent(&form);
+  form.HandleNeeded();
+  ProcessMessages();
+  SCROLLINFO info;
+  info.fMask = SIF_ALL;
+  info.nMax = 1000;
+  info.nPage = 100;
+  SetScrollInfo(child->Handle(), SB_VERT, &info, true);
+  child->SetFocus();
+  ProcessMessages();
+  ASSERT_TRUE(child->Focused());
+
+  QWidget* frame = ClientWidget(child->Handle())->parentWidget();
+  QScrollBar* bar = nullptr;
+  for (QScrollBar* candidate : frame->findChildren<QScrollBar*>())
+    if (candidate->isVisible()) bar = candidate;
+  ASSERT_NE(bar, nullptr);
+  QTest::mouseClick(bar, Qt::LeftButton, {}, QPoint(bar->width() / 2, bar->height() - 5));
+  ProcessMessages();
+  EXPECT_EQ(GetFocus(), child->Handle()) << "not handed on to the parent window";
+  EXPECT_EQ(GetScrollPos(child->Handle(), SB_VERT), 0) << "the window procedure alone moves the bar";
+  delete child;
 }
 
 TEST(Window, CursorClippingConfinesTheReportedPosition) {
