@@ -20,8 +20,10 @@ void FillContainer(QWidget* Container, TMenuItem& Item) {
 }
 
 void ApplyState(QAction* Action, const TMenuItem& Item) {
-  Action->setText(CaptionText(Item.Caption()));
-  Action->setSeparator(Item.Caption() == "-");
+  // A separator carries no text: some styles draw a separator's text as a section title.
+  const bool separator = Item.Caption() == "-";
+  Action->setText(separator ? QString() : CaptionText(Item.Caption()));
+  Action->setSeparator(separator);
   Action->setEnabled(Item.Enabled());
   Action->setVisible(Item.Visible());
   // Choosing a command never checks it by itself: only Checked does. Radio items show a check

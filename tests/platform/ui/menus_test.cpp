@@ -58,6 +58,14 @@ TEST(Menu, ChoosingAnItemCallsItsOnClickWithoutCheckingIt) {
   EXPECT_TRUE(NativeAction(*f.save)->isChecked());
 }
 
+TEST(Menu, ADashCaptionIsASeparatorWithoutText) {
+  MenuForm f;
+  TMenuItem* line = NewItem(&f.form, f.file, "-");
+  QAction* action = NativeAction(*line);
+  EXPECT_TRUE(action->isSeparator());
+  EXPECT_TRUE(action->text().isEmpty()) << "styles would draw the dash as a section title";
+}
+
 TEST(Menu, RadioItemsOfOneGroupExcludeEachOther) {
   TMenuItem root(nullptr);
   struct Row {
