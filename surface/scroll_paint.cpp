@@ -290,14 +290,7 @@ TScrollPaint::~TScrollPaint() { UnbindCanvas(*FCanvas); }
 
 void TScrollPaint::PaintContents() {}
 
-void TScrollPaint::PaintWindow(HDC DC) {
-  FCanvas->SetHandle(DC);
-  struct TUnbind {
-    TControlCanvas& Canvas;
-    ~TUnbind() { Canvas.SetHandle(nullptr); }
-  } unbind{*FCanvas};
-  PaintContents();
-}
+void TScrollPaint::PaintWindow(HDC DC) { PaintThroughCanvas(*FCanvas, DC, [this] { PaintContents(); }); }
 
 TRect TScrollPaint::ToClientRect(const TRect& R) {
   TPoint corners[2] = {{R.Left, R.Top}, {R.Right, R.Bottom}};

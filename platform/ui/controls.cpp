@@ -611,11 +611,13 @@ TCustomControl::~TCustomControl() { UnbindCanvas(*FCanvas); }
 
 void TCustomControl::Paint() {}
 
-void TCustomControl::PaintWindow(HDC DC) {
-  FCanvas->SetHandle(DC);
+void TCustomControl::PaintWindow(HDC DC) { PaintThroughCanvas(*FCanvas, DC, [this] { Paint(); }); }
+
+void PaintThroughCanvas(TControlCanvas& Canvas, HDC DC, const std::function<void()>& Paint) {
+  Canvas.SetHandle(DC);
   struct TUnbind {
     TControlCanvas& Canvas;
     ~TUnbind() { Canvas.SetHandle(nullptr); }
-  } unbind{*FCanvas};
+  } unbind{Canvas};
   Paint();
 }

@@ -298,6 +298,9 @@ void SetWindowExceptionHandler(TWindowExceptionHandler Handler);
 // Runs Handler on behalf of Sender with that treatment.
 void CallGuarded(TObject* Sender, const std::function<void()>& Handler);
 
+// Binds Canvas to a paint context for the length of Paint, also when Paint raises.
+void PaintThroughCanvas(TControlCanvas& Canvas, HDC DC, const std::function<void()>& Paint);
+
 // Frees the device contexts of every bound canvas; runs after the outermost message of the
 // window system has been handled, as the platform does when it goes idle.
 void FreeDeviceContexts();
