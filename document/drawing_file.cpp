@@ -196,13 +196,17 @@ void FreeCurrentMapper() {
 }
 
 // A damaged section must not turn the recovery itself into a failure: it only means there is
-// no map to retry with.
+// no map to retry with. The section is read after the file's own header, which is read again to
+// find it; a stream that holds a body only (an undo backup) has no header there, so the header
+// in force before is put back whatever was read.
 void MapFromOwnSection(TComponent* Owner, TStream& Stream) {
+  const TpwFileHeader header = CurrentFileHeader;
   try {
     CurrentMapper = new TMapper(Owner, Stream);
   } catch (const Exception&) {
     CurrentMapper = nullptr;
   }
+  CurrentFileHeader = header;
 }
 
 }  // namespace

@@ -363,7 +363,9 @@ void TpwLayer::SetVisible(bool B) {
   Pack();
   if (Count() == 0) return;
   // The layer knows no data module of its own; its objects reach it through their creator's box.
-  TCustomDrawBox* box = Objects(0)->Creator()->DrawForm();
+  // An object need not have a creator, and then it knows no box either.
+  TpwCreator* creator = Objects(0)->Creator();
+  TCustomDrawBox* box = creator != nullptr ? creator->DrawForm() : nullptr;
   TpwDataMod* dataModule = box != nullptr ? box->DataModule() : nullptr;
   if (dataModule == nullptr) return;
   GetExtent(dataModule->ChangedRect());

@@ -200,6 +200,15 @@ void TpwDataMod::CreateMapFile(TStream& Stream, std::string& MapFileName) {
   MapFileName.clear();
   Stream.Seek(0, soBeginning);
   ReadFileHeader(Stream, CurrentFileHeader);
+  // Older drawings carry no names of their creators: what follows the header is the body, and
+  // reading it as names would write a map of nonsense.
+  if (!FileVersionAtLeast(FirstSectionFormat)) {
+    MessageDlg("This drawing was written in format " + VersionText(-CurrentFileHeader.FileVersion) +
+                   ", which holds no component map; a map file needs format " + VersionText(FirstSectionFormat) +
+                   " or later.",
+               mtError, TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
   const Word fromVersion = CurrentFileHeader.AppVersion;
   // A map from a version to itself could not tell its two columns apart.
   if (VersionWord == fromVersion) {

@@ -84,7 +84,11 @@ void TScaleSetting::SetScale(double D) {
   else if (FScaleLimit != 0 && D > FScaleLimit) FScale = FScaleLimit;
   else FScale = D;
   FRcp_Scale = Round(1 / FScale);
-  ComputeExtents();
+  FitExtents();
+  ScaleChangeDone();
+}
+
+void TScaleSetting::ScaleChangeDone() {
   if (OnScaleChange) OnScaleChange(this);
   IncludeState(sfScaleChanged);
 }
@@ -142,31 +146,40 @@ bool TScaleSetting::FlippedY() const { return FOrigin == LeftBottom || FOrigin =
 // --- mapping -------------------------------------------------------------------------------
 
 void TScaleSetting::ComputeExtents() {
+  if (FitExtents()) ScaleChangeDone();
+}
+
+bool TScaleSetting::FitExtents() {
   const double s = GetScale();
+  // A scale too small for 16-bit extents is raised to the smallest one they represent, e /
+  // MaxCoord, with the window extent at MaxCoord. The scale limit bounds zooming in and cannot
+  // forbid this: the raised scale is the only one the mapping can show.
+  auto raiseTo = [this](double e, double pixelsPerUnit) {
+    FScale = e / MaxCoord;
+    FRcp_Scale = Round(1 / FScale);
+    FViewportExt = Round(pixelsPerUnit * e);
+    FWindowExt = MaxCoord;
+    return true;
+  };
   if (FMinUnit == Pixel) {
     double e = s * MaxCoord;
     while (e < 1) e *= 10;
-    if (s < e / MaxCoord) {
-      SetScale(e / MaxCoord);  // recomputes
-      return;
-    }
+    if (s < e / MaxCoord) return raiseTo(e, 1);
     FViewportExt = Round(e);
     FWindowExt = Round(e / s);
-    return;
+    return false;
   }
   const double q = U() * FPixelsPerMetre;  // pixels per world unit at 1:1
   // Without a resolution there is nothing to map yet; the box sets one when it has loaded.
-  if (q <= 0) return;
+  if (q <= 0) return false;
   double e = q >= 1 / s ? MaxCoord / q : s * MaxCoord;
   if (Round(q * e) == 0) {
     do e *= 10; while (Round(q * e) == 0);
-    if (s < e / MaxCoord) {
-      SetScale(e / MaxCoord);  // the smallest scale the 16-bit extents can represent
-      return;
-    }
+    if (s < e / MaxCoord) return raiseTo(e, q);
   }
   FViewportExt = Round(q * e);
   FWindowExt = Round(e / s);
+  return false;
 }
 
 void TScaleSetting::ApplyMapping(HDC DC) {
@@ -189,14 +202,17 @@ void TScaleSetting::SetFixedExtents(Integer ViewportExt, Integer WindowExt) {
 }
 
 void TScaleSetting::FitScale(const TRect& Client, const TRect& Extent) {
-  if (Extent.Width() == 0 || Extent.Height() == 0) return;
+  // Sides in 64 bits: a world extent may span more than an Integer holds.
+  const double width = static_cast<double>(Int64{Extent.Right} - Extent.Left);
+  const double height = static_cast<double>(Int64{Extent.Bottom} - Extent.Top);
+  if (width == 0 || height == 0) return;
   double sx, sy;
   if (FMinUnit == Pixel) {
-    sx = static_cast<double>(Client.Width()) / Extent.Width();
-    sy = static_cast<double>(Client.Height()) / Extent.Height();
+    sx = Client.Width() / width;
+    sy = Client.Height() / height;
   } else {
-    sx = Client.Width() / (U() * Extent.Width() * FPixelsPerMetre);
-    sy = Client.Height() / (U() * Extent.Height() * FPixelsPerMetre);
+    sx = Client.Width() / (U() * width * FPixelsPerMetre);
+    sy = Client.Height() / (U() * height * FPixelsPerMetre);
   }
   SetScale(std::min(sx, sy));
 }
@@ -218,8 +234,14 @@ void TScaleSetting::ZoomToFit(TFitTarget& Target) {
   }
   IncludeState(sfCenterX | sfCenterY);
 
+  // An empty document has the empty bounds as its extent; it is fitted as a single point at the
+  // world origin, which keeps the scale and centres the origin.
   TRect extent;
-  Target.GetExtent(extent);
+  auto readExtent = [&] {
+    Target.GetExtent(extent);
+    if (extent.Left > extent.Right || extent.Top > extent.Bottom) extent = {0, 0, 0, 0};
+  };
+  readExtent();
   FitScale(client, extent);
   if (HasState(sfScaleChanged)) {
     auto rescale = [&] {
@@ -231,14 +253,14 @@ void TScaleSetting::ZoomToFit(TFitTarget& Target) {
     // Objects whose size depends on the scale (texts) ask for another pass.
     while (HasState(sfRefit)) {
       ExcludeState(sfRefit);
-      Target.GetExtent(extent);
+      readExtent();
       FitScale(client, extent);
       rescale();
     }
     ExcludeState(sfScaleChanged);
   }
 
-  Target.GetExtent(extent);
+  readExtent();
   PlaceOrigin(client, extent);
   FOriginX = FBaseOriginX;
   FOriginY = FBaseOriginY;

@@ -133,6 +133,10 @@ public:
   void Assign(const TPersistent* Source) override;
 
 private:
+  // Sets the extents for the current scale; returns true when the scale had to be raised to the
+  // smallest one the extents can represent (the scale then changed).
+  bool FitExtents();
+  void ScaleChangeDone();
   double U() const { return UnitLength(FMinUnit); }
   double M() const { return UnitsPerMetre(FMeasure); }
 

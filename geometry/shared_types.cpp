@@ -84,29 +84,56 @@ bool StrictlyInside(const TPoint& P, const TRect& R) {
 }
 }  // namespace
 
+namespace {
+// Whether the segment passes through the open inside of R: clipped to the closed rectangle, the
+// segment is a chord whose middle lies inside exactly when any of its points does (R is convex).
+bool ChordMiddleInside(const TPoint& P1, const TPoint& P2, const TRect& R) {
+  const double dx = static_cast<double>(P2.X) - P1.X, dy = static_cast<double>(P2.Y) - P1.Y;
+  double t0 = 0, t1 = 1;
+  auto clip = [&](double p, double q) {  // keeps the part where p * t <= q
+    if (p == 0) return q >= 0;
+    const double t = q / p;
+    if (p < 0) t0 = std::max(t0, t);
+    else t1 = std::min(t1, t);
+    return t0 <= t1;
+  };
+  if (!clip(-dx, P1.X - static_cast<double>(R.Left)) || !clip(dx, R.Right - static_cast<double>(P1.X)) ||
+      !clip(-dy, P1.Y - static_cast<double>(R.Top)) || !clip(dy, R.Bottom - static_cast<double>(P1.Y)))
+    return false;
+  const double t = (t0 + t1) / 2, x = P1.X + t * dx, y = P1.Y + t * dy;
+  return R.Left < x && x < R.Right && R.Top < y && y < R.Bottom;
+}
+}  // namespace
+
 bool SegmentHitsRect(const TPoint& P1, const TPoint& P2, const TRect& R) {
   if (StrictlyInside(P1, R) || StrictlyInside(P2, R)) return true;
   // Each edge of R that an end point lies beyond is crossed by the line through P1 and P2 at
-  // one spot; the segment hits R when that spot lies strictly within the edge.
+  // one spot; the segment hits R when that spot lies strictly within the edge. A crossing exactly
+  // at a corner hits when the segment goes on through the inside (the diagonal of a one-pixel
+  // probe) and misses when it only grazes the corner.
   const double x1 = P1.X, y1 = P1.Y, x2 = P2.X, y2 = P2.Y;
+  bool atCorner = false;
   if (P2.X != P1.X) {
     const double k = (y2 - y1) / (x2 - x1);
     auto crossesAt = [&](double edgeX) {
       const double y = k * (edgeX - x1) + y1;
+      if (y == R.Top || y == R.Bottom) atCorner = true;
       return R.Top < y && y < R.Bottom;
     };
     if ((P2.X > R.Right || P1.X > R.Right) && crossesAt(R.Right)) return true;
     if ((P2.X < R.Left || P1.X < R.Left) && crossesAt(R.Left)) return true;
   }
-  if (P2.Y == P1.Y) return false;
-  const double m = (x2 - x1) / (y2 - y1);
-  auto crossesAt = [&](double edgeY) {
-    const double x = m * (edgeY - y1) + x1;
-    return R.Left < x && x < R.Right;
-  };
-  if ((P2.Y > R.Bottom || P1.Y > R.Bottom) && crossesAt(R.Bottom)) return true;
-  if ((P2.Y < R.Top || P1.Y < R.Top) && crossesAt(R.Top)) return true;
-  return false;
+  if (P2.Y != P1.Y) {
+    const double m = (x2 - x1) / (y2 - y1);
+    auto crossesAt = [&](double edgeY) {
+      const double x = m * (edgeY - y1) + x1;
+      if (x == R.Left || x == R.Right) atCorner = true;
+      return R.Left < x && x < R.Right;
+    };
+    if ((P2.Y > R.Bottom || P1.Y > R.Bottom) && crossesAt(R.Bottom)) return true;
+    if ((P2.Y < R.Top || P1.Y < R.Top) && crossesAt(R.Top)) return true;
+  }
+  return atCorner && ChordMiddleInside(P1, P2, R);
 }
 
 void WriteString(TStream& Stream, const std::string& S) {

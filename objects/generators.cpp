@@ -24,7 +24,8 @@ void TCustomGenerator::SetFont(TFont* Value) {
 
 void TCustomGenerator::SetPicture(const TPicture* Value) {
   FPicture->Assign(Value);
-  if (!FOptions.Contains(goStretchPicture) && FPicture->Graphic() != nullptr) {
+  // An empty picture has the size 0 × 0, and takes it over like any other.
+  if (!FOptions.Contains(goStretchPicture)) {
     FWidth = FPicture->Width();
     FHeight = FPicture->Height();
   }

@@ -59,8 +59,15 @@ double TPointObj::GetAngle() {
 void TPointObj::SetAngle(double Value) {
   const TCustomGenerator* generator = Generator();
   if (generator == nullptr || !generator->HasOption(goRotation) || !std::isfinite(Value)) return;
-  Value = std::fmod(Value, 2 * pi);
-  if (Value < 0) Value += 2 * pi;
+  // Into [0, 2 pi], both ends included: a whole turn upwards stays a whole turn (6283), the way
+  // subtracting 2 pi while above it leaves it.
+  if (Value > 2 * pi) {
+    Value = std::fmod(Value, 2 * pi);
+    if (Value == 0) Value = 2 * pi;
+  } else if (Value < 0) {
+    Value = std::fmod(Value, 2 * pi);
+    if (Value < 0) Value += 2 * pi;
+  }
   FAngle = static_cast<SmallInt>(Round(Value * 1000));
 }
 

@@ -36,7 +36,16 @@ TCustomDrawBox::~TCustomDrawBox() {
   ClipCursor(nullptr);
 }
 
-void TCustomDrawBox::SetDataModule(TpwDataMod* Value) { FDataModule = Value; }
+// The box frees only the module it made itself; one the application gives it stays the
+// application's, and the one the box made has no use once it is replaced.
+void TCustomDrawBox::SetDataModule(TpwDataMod* Value) {
+  if (Value == FDataModule) return;
+  TpwDataMod* previous = FDataModule;
+  const bool ownedPrevious = (ScrollState() & bsOwnsDataModule) != 0;
+  ExcludeScrollState(bsOwnsDataModule);
+  FDataModule = Value;
+  if (ownedPrevious) delete previous;
+}
 
 void TCustomDrawBox::SetBoxObject(Integer Index, TpwObject* Obj) {
   if (Index < 0 || Index > 1 || FBoxObjects[Index] == Obj) return;

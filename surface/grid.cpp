@@ -1,5 +1,6 @@
 #include "surface/grid.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "geometry/process_state.h"
@@ -50,6 +51,22 @@ void TpwGrid::SnapToGrid(TPoint& P) const {
   if (FIncVert > 0) P.Y = FIncVert * Round(static_cast<double>(P.Y) / FIncVert);
 }
 
+namespace {
+// Lines closer than this many pixels would only fill the view with the grid's colour.
+constexpr Integer MinGridSpacing = 3;
+
+Integer ToCoordinate(Int64 V) { return static_cast<Integer>(std::clamp<Int64>(V, -MaxInt, MaxInt)); }
+
+// The distance between drawn lines of one direction in world units, 0 when none are drawn:
+// steps times ShowEvery may exceed an Integer, and steps below a few pixels are left out.
+Int64 DrawnStep(Integer Increment, Integer ShowEvery) {
+  const Int64 step = Int64{Increment} * ShowEvery;
+  if (step <= 0) return 0;
+  if (step < MaxInt && CurrentScale->WorldToPixels(static_cast<Integer>(step)) < MinGridSpacing) return 0;
+  return step;
+}
+}  // namespace
+
 void TpwGrid::Draw(const TRect& R) const {
   if (CurrentScale == nullptr || CurrentScale->Canvas() == nullptr) return;
   TCanvas* canvas = CurrentScale->Canvas();
@@ -57,22 +74,21 @@ void TpwGrid::Draw(const TRect& R) const {
   const Integer a = CurrentScale->PixelsToWorld(1);
   canvas->SetPen(FPen.get());
 
-  const Integer h = FIncHorz * FShowEvery;
-  if (h > 0) {
-    Int64 x = Int64{h} * ((Int64{R.Left} - a) / h);
+  if (const Int64 h = DrawnStep(FIncHorz, FShowEvery); h > 0) {
+    Int64 x = h * ((Int64{R.Left} - a) / h);
     if (x < R.Left) x += h;
     for (; x < Int64{R.Right} + a; x += h) {
-      canvas->MoveTo(static_cast<Integer>(x), R.Top - a);
-      canvas->LineTo(static_cast<Integer>(x), R.Bottom + a);
+      canvas->MoveTo(ToCoordinate(x), ToCoordinate(Int64{R.Top} - a));
+      canvas->LineTo(ToCoordinate(x), ToCoordinate(Int64{R.Bottom} + a));
     }
   }
-  const Integer v = FIncVert * FShowEvery;
+  const Int64 v = DrawnStep(FIncVert, FShowEvery);
   if (v <= 0) return;
-  Int64 y = Int64{v} * ((Int64{R.Top} - a) / v);
+  Int64 y = v * ((Int64{R.Top} - a) / v);
   if (y < R.Top) y += v;
   for (; y < Int64{R.Bottom} + a; y += v) {
-    canvas->MoveTo(R.Left - a, static_cast<Integer>(y));
-    canvas->LineTo(R.Right + a, static_cast<Integer>(y));
+    canvas->MoveTo(ToCoordinate(Int64{R.Left} - a), ToCoordinate(y));
+    canvas->LineTo(ToCoordinate(Int64{R.Right} + a), ToCoordinate(y));
   }
 }
 

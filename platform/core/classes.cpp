@@ -129,15 +129,52 @@ void TList::SetCount(Integer NewCount) {
 
 // --- TComponent ----------------------------------------------------------------------------
 
+namespace {
+// Components whose owner has not yet heard of them, oldest first.
+std::vector<TComponent*>& PendingInserts() {
+  static std::vector<TComponent*> pending;
+  return pending;
+}
+
+void (*InsertNotificationScheduler)() = nullptr;
+
+bool TakePendingInsert(TComponent* Component) {
+  auto& pending = PendingInserts();
+  const auto found = std::find(pending.begin(), pending.end(), Component);
+  if (found == pending.end()) return false;
+  pending.erase(found);
+  return true;
+}
+}  // namespace
+
+void SetInsertNotificationScheduler(void (*Schedule)()) { InsertNotificationScheduler = Schedule; }
+
+void DeliverInsertNotifications() {
+  // A handler may create or free components; each round takes the oldest one still pending.
+  auto& pending = PendingInserts();
+  while (!pending.empty()) pending.front()->AfterConstruction();
+}
+
 TComponent::TComponent(TComponent* AOwner) {
   if (AOwner == nullptr) return;
   if (AOwner->FComponentState.Contains(csLoading))
     FComponentState += TComponentState{csLoading, csReading};
   if (AOwner->FComponentState.Contains(csDesigning)) FComponentState.Include(csDesigning);
-  AOwner->InsertComponent(this);
+  // Listed at once, heard of when complete: see AfterConstruction.
+  AOwner->FComponents.push_back(this);
+  FOwner = AOwner;
+  auto& pending = PendingInserts();
+  pending.push_back(this);
+  if (pending.size() == 1 && InsertNotificationScheduler != nullptr) InsertNotificationScheduler();
+}
+
+void TComponent::AfterConstruction() {
+  if (!TakePendingInsert(this)) return;
+  if (FOwner != nullptr) FOwner->Notification(this, opInsert);
 }
 
 TComponent::~TComponent() {
+  TakePendingInsert(this);
   Destroying();
   DestroyComponents();
   if (FOwner != nullptr) FOwner->RemoveComponent(this);
@@ -201,6 +238,7 @@ void TComponent::SetDesigning(bool Value) {
 }
 
 void TComponent::InsertComponent(TComponent* AComponent) {
+  TakePendingInsert(AComponent);
   if (AComponent->FOwner != nullptr) AComponent->FOwner->RemoveComponent(AComponent);
   FComponents.push_back(AComponent);
   AComponent->FOwner = this;
@@ -241,6 +279,7 @@ void LoadComponent(TComponent& Root, const std::function<void()>& Describe) {
     throw;
   }
   Root.SetLoadingState(false);
+  DeliverInsertNotifications();
   // Loaded may create components; the snapshot holds the ones the description made.
   const std::vector<TComponent*> loaded = Root.FComponents;
   for (TComponent* component : loaded) component->Loaded();

@@ -120,6 +120,7 @@ public:
   // Puts this component and every component it owns into (or out of) the form designer.
   void SetDesigning(bool Value);
 
+  // Puts AComponent into this owner's list; the owner and its components hear of it at once.
   void InsertComponent(TComponent* AComponent);
   void RemoveComponent(TComponent* AComponent);
   // Marks this component and its components as being destroyed; destructors of descendants can
@@ -128,6 +129,11 @@ public:
 
   // Runs after the form has set every published property.
   virtual void Loaded();
+  // The owner and its components hear of a new component only when it is complete, so that
+  // what they learn of it is its own class, not a base under construction. The constructor
+  // leaves the insert notification pending; this delivers it now. It is delivered without a call
+  // at the latest when the form description ends or the platform next processes messages.
+  void AfterConstruction();
 
 protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
@@ -151,3 +157,9 @@ private:
 // component's Loaded runs in component order, then the root's. A component created with a
 // loading owner starts out loading.
 void LoadComponent(TComponent& Root, const std::function<void()>& Describe);
+
+// Delivers every pending insert notification, in the order the components were created.
+void DeliverInsertNotifications();
+// What the platform's message loop installs so that pending insert notifications are delivered
+// as soon as it runs again; called once each time the first one becomes pending.
+void SetInsertNotificationScheduler(void (*Schedule)());

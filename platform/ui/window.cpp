@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QStyle>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include <optional>
 #include <set>
 
+#include "platform/core/classes.h"
 #include "platform/graphics/gdi.h"
 #include "platform/graphics/private/qt_graphics.h"
 #include "platform/ui/private/qt_window.h"
@@ -79,6 +81,8 @@ void EnsureWidgetApplication() {
   static char name[] = "plotwerk";
   static char* argv[] = {name, nullptr};
   new QApplication(argc, argv);
+  // Components created between two turns of the loop are heard of when the loop turns again.
+  SetInsertNotificationScheduler([] { QTimer::singleShot(0, qApp, [] { DeliverInsertNotifications(); }); });
 }
 
 // --- TWindow --------------------------------------------------------------------------------
@@ -910,6 +914,7 @@ unsigned RegisterClipboardFormat(const std::string& Name) {
 
 void ProcessMessages() {
   EnsureWidgetApplication();
+  DeliverInsertNotifications();
   QCoreApplication::sendPostedEvents();
   QCoreApplication::processEvents(QEventLoop::AllEvents);
   QCoreApplication::sendPostedEvents();

@@ -157,6 +157,68 @@ TEST_F(DrawingFileTest, EmptyOneLayerDrawingIsWrittenByteForByte) {
                    0x00, 0x00, 0x00, 0x00, 0x01, 0x80}));           // unnamed empty layer
 }
 
+TEST_F(DrawingFileTest, VersionFieldsCarryIntoTheNextField) {
+  TpwApplication app;
+  app.SetVersionBuild(8);
+  EXPECT_EQ(app.Version(), "1.0.0.8");
+  app.SetVersionBuild(17);  // nine more builds run over into the release
+  EXPECT_EQ(app.Version(), "1.0.1.1");
+  EXPECT_EQ(app.VersionBuild(), 1);
+  EXPECT_EQ(VersionWord, 0x1011);
+  app.SetVersionBuild(0);
+  EXPECT_EQ(app.Version(), "1.0.1.0");
+}
+
+// Records what the file operations report, and sets SaveAborted at a chosen step.
+struct FileProgress : TProgressHook {
+  std::vector<Integer> codes;
+  std::vector<std::string> names;
+  std::vector<Integer> counts;
+  std::vector<Integer> steps;
+  Integer abortAt = -1;  // positions are never negative
+  void ProgressInfo(Integer Code, void* Data) override {
+    codes.push_back(Code);
+    if (Code == 200 || Code == 220) names.emplace_back(static_cast<const char*>(Data));
+    if (Code == 210) counts.push_back(*static_cast<Integer*>(Data));
+  }
+  void ProgressStep(Integer Position) override {
+    steps.push_back(Position);
+    if (Position == abortAt) SaveAborted = true;
+  }
+};
+
+TEST_F(DrawingFileTest, FilesReportTheirProgressAndSaveAbortedEndsTheLayerEarly) {
+  Form writer(NodesWithTags);
+  Draw(writer);  // five objects: three nodes, two tags
+  writer.module->Layer()->SetName("Pipes");
+  const std::string path = Path("progress.pwd");
+  FileProgress progress;
+  ProgressHook = &progress;
+  writer.module->SaveToFile(path);
+  EXPECT_EQ(progress.codes, (std::vector<Integer>{200, 220, 210, 0}));
+  EXPECT_EQ(progress.names, (std::vector<std::string>{path, "Pipes"}));
+  EXPECT_EQ(progress.counts, std::vector<Integer>{5});
+  EXPECT_EQ(progress.steps, (std::vector<Integer>{1, 2, 3, 4, 5}));
+
+  progress = FileProgress{};
+  Form reader(NodesWithTags);
+  reader.module->LoadFromFile(path);
+  ASSERT_FALSE(progress.codes.empty());
+  EXPECT_EQ(progress.codes.front(), 100);
+  EXPECT_EQ(progress.codes.back(), 0);
+  EXPECT_GE(progress.steps.size(), 5u);
+  EXPECT_EQ(reader.module->GetObjectCount(), 5);
+
+  progress = FileProgress{};
+  progress.abortAt = 2;
+  writer.module->SaveToFile(path);
+  SaveAborted = false;
+  ProgressHook = nullptr;
+  EXPECT_EQ(progress.steps, (std::vector<Integer>{1, 2}));
+  reader.module->LoadFromFile(path);
+  EXPECT_EQ(reader.module->GetObjectCount(), 2) << "the cut-short layer is closed and reads back";
+}
+
 TEST_F(DrawingFileTest, ComponentMapSectionListsEveryCreatorInComponentOrder) {
   Form form([](Form& F) {
     F.Points("Node");
@@ -604,6 +666,27 @@ TEST_F(BackupTest, BackupOfAnEmptyDocumentEmptiesTheStream) {
   // The application sees each previous backup before it is replaced.
   EXPECT_EQ(sizeAtEvent, (std::vector<Int64>{0, full, full}));
   EXPECT_EQ(form.module->BackupStream()->Size(), 0);
+}
+
+TEST_F(BackupTest, AFailedLoadOfABackupKeepsTheFileHeaderInForce) {
+  auto* node = dynamic_cast<TCustomPoints*>(form.Creator("Node"));
+  node->CreateObjectAt({10, 10});
+  form.module->SetUndoFunction(TUndo{unCreate});
+  form.module->Backup(bmCreate);
+  TMemoryStream* backup = form.module->BackupStream();
+  // A body cut short in its last record: the load fails and looks for the file's own section.
+  backup->SetSize(backup->Size() - 3);
+  backup->SetPosition(0);
+  const TpwFileHeader header = CurrentFileHeader;
+  ScriptedDialogs dialogs;
+  dialogs.MessageAnswer = mrCancel;
+  Form restored(NodesWithTags);
+  restored.module->LoadFromStream(*backup);
+  EXPECT_EQ(restored.module->GetObjectCount(), 0);
+  EXPECT_EQ(CurrentFileHeader.FileVersion, header.FileVersion);
+  EXPECT_EQ(CurrentFileHeader.AppID, header.AppID);
+  EXPECT_EQ(CurrentFileHeader.AppVersion, header.AppVersion);
+  EXPECT_EQ(CurrentFileHeader.FormatTag, header.FormatTag);
 }
 
 TEST_F(BackupTest, ActivatingACreatorBacksUpForCreation) {

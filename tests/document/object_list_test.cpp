@@ -355,6 +355,15 @@ TEST_F(ObjectListTest, HidingAndShowingKeepsTheObjectsAndTheirOrder) {
   EXPECT_EQ(Positions(layer, made), (std::vector<int>{0, 1, 2}));
 }
 
+TEST_F(ObjectListTest, HidingALayerWhoseFirstObjectHasNoCreator) {
+  TpwLayer layer("", 4);
+  layer.Add(new TTestObj(nullptr));
+  layer.SetVisible(false);
+  EXPECT_FALSE(layer.Visible());
+  layer.SetVisible(true);
+  EXPECT_TRUE(layer.Visible());
+}
+
 TEST_F(ObjectListTest, ToggleVisibleChecksTheMenuItemThatSentIt) {
   TpwLayer layer("Nodes", 4);
   TMenuItem item(nullptr);

@@ -345,6 +345,20 @@ TEST_F(ToolMapTest, SameVersionRaisesTheBuildBeforeTheDialog) {
   EXPECT_TRUE(fs::is_empty(dir));
 }
 
+TEST_F(ToolMapTest, DrawingsWithoutAComponentMapAreRefusedWithAMessage) {
+  VersionWord = 0x1008;
+  std::vector<Byte> old = DrawingBytes(0x1008, {{"Node", 3}});
+  old[0] = 0xFF;  // format 3.0.0.1, one before the component map: -0x3001
+  old[1] = 0xCF;
+  EXPECT_EQ(CreateMapFileFor(old, "old.map"), "");
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+  EXPECT_NE(dialogs.Messages[0].Text.find("3.0.0.1"), std::string::npos) << dialogs.Messages[0].Text;
+  EXPECT_TRUE(dialogs.FileRequests.empty()) << "no file is asked for";
+  EXPECT_EQ(VersionWord, 0x1008) << "nor is the version raised";
+  EXPECT_TRUE(fs::is_empty(dir));
+}
+
 // Tells when it goes, so the test sees the dialog free the mapper it replaces.
 struct WatchedMapper : TMapper {
   WatchedMapper(const std::string& FileName, bool& AFreed) : TMapper(FileName), Freed(AFreed) {}

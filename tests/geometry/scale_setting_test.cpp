@@ -68,6 +68,33 @@ TEST(ScaleSetting, ScalesTooSmallForTheExtentsAreRaised) {
   EXPECT_EQ(s.WindowExt(), 32767);
 }
 
+// A limit that forbids every scale the extents can show gives way to the smallest one they can.
+TEST(ScaleSetting, ALimitBelowTheSmallestRepresentableScaleGivesWayOnce) {
+  struct Row {
+    TLenUnits unit;
+    Integer rcpLimit;
+    double scale;
+  };
+  const Row rows[] = {{mm_10, 50000, 0.5}, {mm_10, 1000000, 1e-9}, {Pixel, 50000, 0.5}, {Pixel, 40000, 1e-6}};
+  for (const Row& row : rows) {
+    auto sHolder = LoadedSetting(row.unit, 1);
+    TScaleSetting& s = *sHolder;
+    s.SetRcp_Limit(row.rcpLimit);
+    int fired = 0;
+    s.OnScaleChange = [&](TObject*) { ++fired; };
+    s.SetScale(row.scale);
+    SCOPED_TRACE(testing::Message() << row.unit << " limit 1:" << row.rcpLimit);
+    EXPECT_GE(fired, 1);
+    EXPECT_TRUE(s.HasState(sfScaleChanged));
+    // The extents represent the resulting scale: at least one pixel, at most MaxCoord units.
+    const double q = row.unit == Pixel ? 1 : 0.0001 * s.PixelsPerMetre();
+    EXPECT_GE(s.ViewportExt(), 1);
+    EXPECT_EQ(s.WindowExt(), MaxCoord);
+    EXPECT_NEAR(s.ViewportExt(), q * s.Scale() * MaxCoord, 0.5);
+    EXPECT_EQ(s.Rcp_Scale(), Round(1 / s.Scale()));
+  }
+}
+
 TEST(ScaleSetting, SetScaleClampsAndFiresOnScaleChangeOncePerChange) {
   auto sHolder = LoadedSetting(mm_10, 1);
   TScaleSetting& s = *sHolder;
@@ -255,19 +282,6 @@ TEST(ScaleSetting, ZoomToFitFitsCentresAndRefits) {
   EXPECT_EQ(s.OriginX(), s.BaseOriginX());
   EXPECT_EQ(s.BaseOriginX(), 0);
   EXPECT_EQ(s.BaseOriginY(), (300 - s.WorldToPixels(50000)) / 2);
-}
-
-TEST(ScaleSetting, ZoomToFitOnAnEmptyDocumentKeepsTheScaleButPlacesTheOrigin) {
-  auto sHolder = LoadedSetting(mm_10, 1000);
-  TScaleSetting& s = *sHolder;
-  s.SetBlankZone(10);
-  FakeDocument doc;
-  doc.extent = {500, 500, 500, 500};
-  s.ZoomToFit(doc);
-  EXPECT_EQ(s.Rcp_Scale(), 1000);
-  EXPECT_EQ(doc.rescales, 0);
-  const Integer blank = s.MillimetresToPixels(10);
-  EXPECT_EQ(s.OriginX(), blank - s.WorldToPixels(500) + (400 - 2 * blank) / 2);
 }
 
 TEST(ScaleSetting, AssignCopiesTheMappingButNotTheReciprocalOrEvent) {

@@ -71,10 +71,18 @@ TEST(SharedTypes, SegmentHitsRectTreatsTheBorderAsOutside) {
       {{-5, 5}, {5, -5}, false},    // touches only the corner (0, 0)
       {{-5, -5}, {-1, 20}, false},  // passes beside
       {{-2, -1}, {10, 11}, true},   // enters through the left edge, leaves at a corner
+      {{-5, -5}, {15, 15}, true},   // the diagonal, through two opposite corners
+      {{15, -5}, {-5, 15}, true},   // the other diagonal
+      {{-5, 15}, {5, 5}, true},     // through a corner to the middle
+      {{-5, 15}, {0, 10}, false},   // ends on a corner
+      {{-5, 25}, {15, 5}, false},   // grazes the corner (10, 10)
   };
   for (const Row& row : rows)
     EXPECT_EQ(SegmentHitsRect(row.p1, row.p2, r), row.hits)
         << row.p1.X << "," << row.p1.Y << " - " << row.p2.X << "," << row.p2.Y;
+  // A one-pixel probe on a diagonal line: the line runs through two of its corners.
+  EXPECT_TRUE(SegmentHitsRect({0, 0}, {100, 100}, TRect{40, 40, 41, 41}));
+  EXPECT_TRUE(SegmentHitsRect({0, 100}, {100, 0}, TRect{40, 59, 41, 60}));
 }
 
 TEST(SharedTypes, StringsAreLengthPrefixed) {

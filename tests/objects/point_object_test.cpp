@@ -87,6 +87,12 @@ TEST(PointObject, AnglesAreStoredInMilliradiansWithinOneTurn) {
   EXPECT_EQ(obj->GetAngleRaw(), 4712);
   obj->SetAngle(7);
   EXPECT_EQ(obj->GetAngleRaw(), 717);
+  // A whole turn, upwards or from above, stays a whole turn; from below it comes to 0.
+  const std::pair<double, SmallInt> turns[] = {{2 * pi, 6283}, {4 * pi, 6283}, {-2 * pi, 0}, {0, 0}};
+  for (const auto& [angle, raw] : turns) {
+    obj->SetAngle(angle);
+    EXPECT_EQ(obj->GetAngleRaw(), raw) << angle;
+  }
   obj->SetAngleRaw(0);
   EXPECT_FALSE(obj->IsRotated());
   obj->SetAngleRaw(1);
@@ -300,6 +306,14 @@ TEST(Generator, DefaultsAndPictureAndFontRules) {
   EXPECT_EQ(g.Width(), 20) << "stretched pictures keep the generator size";
   EXPECT_EQ(g.Height(), 20);
   EXPECT_EQ(g.Shape(), stRectangle);
+
+  TPtGenerator unstretched;
+  unstretched.SetShape(stEllipse);
+  TPicture empty;
+  unstretched.SetPicture(&empty);
+  EXPECT_EQ(unstretched.Width(), 0) << "an empty picture brings its size 0 x 0";
+  EXPECT_EQ(unstretched.Height(), 0);
+  EXPECT_EQ(unstretched.Shape(), stRectangle);
 
   TFont font;
   font.SetName("Courier");

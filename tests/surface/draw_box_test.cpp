@@ -7,6 +7,7 @@
 
 #include "objects/scene.h"
 #include "platform/ui/input.h"
+#include "platform/ui/std_controls.h"
 #include "tools/mouse_tool.h"
 
 namespace {
@@ -96,6 +97,125 @@ TEST(DrawBox, ZoomRespectsTheLimitFiresOnceAndClearsTheSelection) {
   EXPECT_EQ(changes, 2) << "no change, no event";
 }
 
+TEST(DrawBox, ZoomToFitOnAnEmptyDocumentKeepsTheScaleAndCentresTheOrigin) {
+  for (TOrigin origin : {LeftTop, RightBottom}) {
+    Scene scene(origin, mm_10);
+    TScaleSetting& s = *scene.box->ScaleSetting();
+    s.SetBlankZone(10);
+    s.SetScale(0.001);
+    ASSERT_TRUE(scene.module->IsEmpty());
+    scene.box->SetZoom(0);
+    EXPECT_EQ(s.Rcp_Scale(), 1000) << origin;
+    EXPECT_DOUBLE_EQ(s.Scale(), 0.001);
+    // The empty document fits as a point at the world origin, in the middle of the client area.
+    EXPECT_EQ(s.OriginX(), 200) << origin;
+    EXPECT_EQ(s.OriginY(), 150) << origin;
+    EXPECT_EQ(s.OriginX(), s.BaseOriginX());
+  }
+}
+
+// A point creator that notes when the box tells it that a paint has finished.
+struct FinishingPoints : TpwPoints {
+  FinishingPoints(TComponent* AOwner, std::vector<std::string>& ALog) : TpwPoints(AOwner), Log(ALog) {}
+  void PaintFinished() override { Log.push_back("finished"); }
+  std::vector<std::string>& Log;
+};
+
+// Each layer of a paint covers part of the one before: grid, BeforePaint, box objects, objects,
+// AfterPaint; then the creators hear that the paint has finished.
+TEST(DrawBox, PaintsInLayersFromTheGridUp) {
+  Scene scene;
+  std::vector<std::string> log;
+  auto* front = new FinishingPoints(scene.form.get(), log);
+  front->SetDrawForm(scene.box);
+  front->Generator()->Brush()->SetColor(clLime);
+  front->Generator()->Pen()->SetStyle(TPenStyle::psClear);
+  scene.points->Generator()->Pen()->SetStyle(TPenStyle::psClear);
+  TpwGrid& grid = *scene.box->Grid();
+  grid.Pen()->SetColor(clBlack);
+  grid.SetIncHorz(40);
+  grid.SetIncVert(400);
+  grid.SetShowEvery(1);
+
+  auto fill = [&](TColor color, const TRect& r) {
+    scene.box->Canvas()->Brush()->SetColor(color);
+    scene.box->Canvas()->FillRect(r);
+  };
+  scene.box->BeforePaint = [&](TObject*) {
+    log.push_back("before");
+    fill(clBlue, {30, 30, 70, 70});
+  };
+  scene.box->AfterPaint = [&](TObject*) {
+    log.push_back("after");
+    fill(clYellow, {62, 62, 70, 70});
+  };
+  TpwObject* boxObject = scene.points->NewObject();
+  boxObject->SetPosition({40, 40});
+  boxObject->IncludeFlags(ofVisible);
+  scene.box->SetBoxObject(0, boxObject);  // red, 20 × 20
+  front->CreateObjectAt({50, 50});       // lime, 20 × 20
+  log.clear();
+  scene.box->Invalidate();
+  scene.Paint();
+
+  EXPECT_EQ(scene.At(40, 10), BlackPixel) << "the grid";
+  EXPECT_EQ(scene.At(40, 32), 0xFF0000u) << "BeforePaint over the grid";
+  EXPECT_EQ(scene.At(45, 45), RedPixel) << "box objects over BeforePaint";
+  EXPECT_EQ(scene.At(55, 55), 0x00FF00u) << "objects over box objects";
+  EXPECT_EQ(scene.At(65, 65), 0x00FFFFu) << "AfterPaint over the objects";
+  EXPECT_EQ(log, (std::vector<std::string>{"before", "after", "finished"}));
+}
+
+TEST(DrawBox, FreesOnlyTheDataModuleItMade) {
+  struct WatchedModule : TpwDataModule {
+    WatchedModule(bool& AFreed) : TpwDataModule(nullptr), Freed(AFreed) {}
+    ~WatchedModule() override { Freed = true; }
+    bool& Freed;
+  };
+  auto form = std::make_unique<TWinControl>(nullptr);
+  TpwDrawbox* box = nullptr;
+  LoadComponent(*form, [&] {
+    box = new TpwDrawbox(form.get());
+    box->SetParent(form.get());
+  });
+  ASSERT_NE(box->DataModule(), nullptr) << "a box without a module makes one";
+  ASSERT_NE(box->ScrollState() & bsOwnsDataModule, 0);
+  const Integer components = form->ComponentCount();
+
+  bool appModuleFreed = false;
+  auto appModule = std::make_unique<WatchedModule>(appModuleFreed);
+  box->SetDataModule(appModule.get());
+  EXPECT_EQ(box->ScrollState() & bsOwnsDataModule, 0);
+  EXPECT_EQ(form->ComponentCount(), components - 1) << "the module the box made goes with it";
+  form.reset();
+  EXPECT_FALSE(appModuleFreed) << "the application's module stays the application's";
+}
+
+// In the form designer a box and the environment components of its form find each other,
+// whichever comes first.
+TEST(DrawBox, InTheDesignerBoxAndComponentsBindWhenDropped) {
+  auto form = std::make_unique<TWinControl>(nullptr);
+  form->SetDesigning(true);
+  auto* points = new TpwPoints(form.get());
+  auto* box = new TpwDrawbox(form.get());
+  ProcessMessages();
+  EXPECT_EQ(points->DrawForm(), box);
+
+  auto* module = new TpwDataModule(form.get());
+  ProcessMessages();
+  EXPECT_EQ(module->DrawForm(), box);
+  EXPECT_EQ(box->DataModule(), module);
+
+  auto* second = new TpwDrawbox(form.get());
+  ProcessMessages();
+  EXPECT_EQ(points->DrawForm(), box) << "a second box leaves bound components alone";
+  EXPECT_EQ(module->DrawForm(), box);
+  delete box;
+  EXPECT_EQ(points->DrawForm(), nullptr);
+  EXPECT_EQ(module->DrawForm(), nullptr);
+  EXPECT_EQ(second->DataModule(), nullptr);
+}
+
 TEST(DrawBox, FirstRangeOnABottomOriginKeepsWorldZeroAtTheLowerEdge) {
   Scene scene(LeftBottom);
   scene.box->SetAutoScroll(true);
@@ -113,14 +233,22 @@ TEST(DrawBox, FirstRangeOnABottomOriginKeepsWorldZeroAtTheLowerEdge) {
 }
 
 TEST(DrawBox, ScrollAnchorKeepsWorldOriginInTheRange) {
-  Scene scene;
-  scene.box->SetAutoScroll(true);
-  scene.box->SetScrollAnchor(true);
-  scene.points->CreateObjectAt({5000, 5000});
-  scene.box->UpdateScrollRange();
-  const TScaleSetting& s = *scene.box->ScaleSetting();
-  EXPECT_GE(s.BaseOriginX(), 0) << "world 0 lies inside the scrollable area";
-  EXPECT_GE(scene.box->HorzScrollBar()->Range(), 5020);
+  for (bool anchor : {false, true}) {
+    Scene scene;
+    scene.box->SetAutoScroll(true);
+    scene.box->SetScrollAnchor(anchor);
+    scene.points->CreateObjectAt({5000, 5000});
+    // Scrolled to the object, far from world 0.
+    TScaleSetting& s = *scene.box->ScaleSetting();
+    s.SetOriginX(-4900);
+    s.SetOriginY(-4900);
+    scene.box->UpdateScrollRange();
+    // World 0 lies inside the scrollable area when its device offset from the area's start,
+    // the base origin, is not negative.
+    EXPECT_EQ(s.BaseOriginX() >= 0, anchor) << s.BaseOriginX();
+    EXPECT_EQ(s.BaseOriginY() >= 0, anchor) << s.BaseOriginY();
+    EXPECT_EQ(scene.box->HorzScrollBar()->Range() >= 5020, anchor) << scene.box->HorzScrollBar()->Range();
+  }
 }
 
 TEST(DrawBox, EdgeStepsAtPositionZeroGrowTheAreaOnThatSide) {
@@ -196,19 +324,24 @@ TEST(MouseTool, ButtonsActivateToolsAndDefaultsComeBack) {
   second->SetCursor(crHandPoint);
 
   first->BoxLoaded();
-  TControl button(nullptr);  // not a button kind: stored without a handler
-  second->SetButton(&button);
-  EXPECT_FALSE(static_cast<bool>(button.OnClick));
+  TControl plain(nullptr);  // not a button kind: stored without a handler
+  second->SetButton(&plain);
+  EXPECT_FALSE(static_cast<bool>(plain.OnClick));
+  auto* button = new TButton(scene.form.get());
+  button->SetParent(scene.form.get());
+  second->SetButton(button);
 
-  second->Activate(nullptr);
+  button->Click();
   EXPECT_EQ(scene.box->ActiveTool(), second);
   EXPECT_EQ(scene.box->Cursor(), crHandPoint);
-  second->Activate(nullptr);
+  button->Click();
   second->TMouseTool::MouseDownR({}, {0, 0});
   EXPECT_EQ(scene.box->ActiveTool(), first);
   EXPECT_EQ(events, (std::vector<std::string>{"first on", "first off", "second on", "second off",
                                               "second on", "second off", "first on"}));
   second->SetButton(nullptr);
+  button->Click();
+  EXPECT_EQ(scene.box->ActiveTool(), first) << "a released button activates nothing";
 }
 
 }  // namespace

@@ -76,6 +76,41 @@ TEST(Component, SiblingsHearInsertAndRemoveAndDropReferences) {
   EXPECT_EQ(form.ComponentCount(), 1);
 }
 
+// The owner hears of a component once it is complete: as its own class, with the name its
+// constructor gave it, and not at all when it went before it was heard of.
+TEST(Component, OwnersHearOfANewComponentWhenItIsComplete) {
+  struct Special : Probe {
+    Special(TComponent* owner, std::string name) : Probe(owner, std::move(name)) {}
+  };
+  struct Watcher : Probe {
+    using Probe::Probe;
+    std::vector<bool> special;
+    void Notification(TComponent* AComponent, TOperation Operation) override {
+      Probe::Notification(AComponent, Operation);
+      if (Operation == opInsert) special.push_back(dynamic_cast<Special*>(AComponent) != nullptr);
+    }
+  };
+  journal.clear();
+  Watcher form(nullptr, "Form");
+  auto* a = new Special(&form, "A");
+  EXPECT_EQ(form.ComponentCount(), 1) << "listed at once";
+  EXPECT_TRUE(journal.empty()) << "heard of later";
+  a->AfterConstruction();
+  EXPECT_EQ(form.special, std::vector<bool>{true});
+  EXPECT_EQ(journal, std::vector<std::string>{"Form hears insert A"});
+  a->AfterConstruction();
+  EXPECT_EQ(form.special.size(), 1u) << "once only";
+
+  journal.clear();
+  new Special(&form, "B");
+  delete new Probe(&form, "Gone");
+  DeliverInsertNotifications();
+  EXPECT_EQ(form.special, (std::vector<bool>{true, true}));
+  EXPECT_EQ(journal, (std::vector<std::string>{"free Gone (destroying)", "B hears remove Gone",
+                                               "A hears remove Gone", "Form hears remove Gone",
+                                               "A hears insert B", "Form hears insert B"}));
+}
+
 TEST(Component, LoadComponentRunsLoadedInComponentOrderAfterTheDescription) {
   journal.clear();
   Probe form(nullptr, "Form");
@@ -88,7 +123,10 @@ TEST(Component, LoadComponentRunsLoadedInComponentOrderAfterTheDescription) {
     second->SetComponentIndex(0);  // the description may reorder
     journal.clear();
   });
-  EXPECT_EQ(journal, (std::vector<std::string>{"loaded Second (loading)", "loaded First (loading)",
+  // The owner hears of the new components, by their names, when the description has made them.
+  EXPECT_EQ(journal, (std::vector<std::string>{"Second hears insert First", "Form hears insert First",
+                                               "First hears insert Second", "Form hears insert Second",
+                                               "loaded Second (loading)", "loaded First (loading)",
                                                "loaded Form (loading)"}));
   EXPECT_FALSE(second->ComponentState().Contains(csLoading));
   EXPECT_FALSE(form.ComponentState().Contains(csLoading));

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
+#include <chrono>
+
 #include "platform/core/exceptions.h"
 
 namespace {
@@ -53,11 +57,17 @@ TEST(System, BeepGoesToTheInstalledHandler) {
   EXPECT_EQ(beeps, std::vector<unsigned>{1});
 }
 
-TEST(System, TickCountAdvances) {
+TEST(System, TickCountCountsMilliseconds) {
+  const auto clockStart = std::chrono::steady_clock::now();
   const LongWord start = GetTickCount();
-  LongWord now = start;
-  while (now == start) now = GetTickCount();
-  EXPECT_GT(static_cast<LongWord>(now - start), 0u);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  const LongWord ticks = GetTickCount() - start;
+  const auto elapsed =
+      std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - clockStart).count();
+  // At least the time slept (less one for a tick that began just before the start), at most what
+  // the clock saw.
+  EXPECT_GE(ticks, 29u);
+  EXPECT_LE(ticks, static_cast<LongWord>(elapsed) + 1);
 }
 
 }  // namespace
