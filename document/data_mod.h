@@ -10,7 +10,7 @@
 
 #include "document/object_list.h"
 #include "objects/object_base.h"
-#include "tools/environment.h"
+#include "document/environment.h"
 
 struct TObjectPos {
   Integer Index = 0;

@@ -9,7 +9,7 @@
 #include "objects/object_base.h"
 #include "platform/core/sets.h"
 #include "platform/ui/controls.h"
-#include "tools/environment.h"
+#include "document/environment.h"
 
 class TpwObject;
 class TpwDataMod;

@@ -1,4 +1,4 @@
-#include "tools/environment.h"
+#include "document/environment.h"
 
 #include "surface/draw_box.h"
 
