@@ -34,16 +34,15 @@ TpwObject::TpwObject(TpwCreator* ACreator) : FCreator(ACreator) {
 }
 
 TpwObject::~TpwObject() {
-  // The creator may have gone before its objects; then there is no generator to count down.
-  if (FCreator == nullptr || !TpwCreator::IsAlive(FCreator)) {
-    if (FCreator != nullptr) MessageBeep(1);
-    return;
-  }
-  if (TCustomGenerator* generator = FCreator->Generator()) generator->DecObjectCount();
+  // A creator that went before its objects took its generator along: nothing to count down.
+  if (TCustomGenerator* generator = Generator()) generator->DecObjectCount();
 }
 
+TpwCreator* TpwObject::Creator() const { return FCreator.Get(); }
+
 TCustomGenerator* TpwObject::Generator() const {
-  return FCreator != nullptr ? FCreator->Generator() : nullptr;
+  const TpwCreator* creator = FCreator.Get();
+  return creator != nullptr ? creator->Generator() : nullptr;
 }
 
 // --- plain state ----------------------------------------------------------------------------

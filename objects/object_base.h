@@ -131,7 +131,8 @@ public:
   virtual void PrepareOutput(TOutputInfo& Info);
 
   // Plain state.
-  TpwCreator* Creator() const { return FCreator; }
+  // Nil once the creator is gone: objects may outlive it.
+  TpwCreator* Creator() const;
   TCustomGenerator* Generator() const;
   Word ID() const { return FID; }
   void SetID(Word Value) { FID = Value; }
@@ -199,7 +200,7 @@ protected:
   // Sets the master fields directly (offsets keep their low 16 bits).
   void StoreMasterOffset(Integer DX, Integer DY);
 
-  TpwCreator* FCreator;
+  TGuarded<TpwCreator> FCreator;
   Integer FX = 0;
   Integer FY = 0;
   TpwObject* FMaster = nullptr;

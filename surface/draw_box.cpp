@@ -36,6 +36,9 @@ TCustomDrawBox::~TCustomDrawBox() {
   ClipCursor(nullptr);
 }
 
+TMouseTool* TCustomDrawBox::ActiveTool() const { return FActiveTool.Get(); }
+void TCustomDrawBox::SetActiveTool(TMouseTool* Value) { FActiveTool = Value; }
+
 // The box frees only the module it made itself; one the application gives it stays the
 // application's, and the one the box made has no use once it is replaced.
 void TCustomDrawBox::SetDataModule(TpwDataMod* Value) {

@@ -41,8 +41,9 @@ public:
   explicit TCustomDrawBox(TComponent* AOwner);
   ~TCustomDrawBox() override;
 
-  TMouseTool* ActiveTool() const { return FActiveTool; }
-  void SetActiveTool(TMouseTool* Value) { FActiveTool = Value; }
+  // Nil once the tool is freed.
+  TMouseTool* ActiveTool() const;
+  void SetActiveTool(TMouseTool* Value);
   TScaleSetting* ScaleSetting() const { return FScaleSetting.get(); }
   TpwObject* FoundObject() const { return FFoundObject; }
   void SetFoundObject(TpwObject* Value) { FFoundObject = Value; }
@@ -121,7 +122,7 @@ private:
   void ScrollTowardEnd(bool Horizontal);
   void UpdateRangeAxis(bool Horizontal, Integer Margin, TPoint& Range, TPoint& Pos);
 
-  TMouseTool* FActiveTool = nullptr;
+  TGuarded<TMouseTool> FActiveTool;
   std::unique_ptr<TScaleSetting> FScaleSetting;
   TpwObject* FFoundObject = nullptr;
   TPoint FScrollAnchorPoint;

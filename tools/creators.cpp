@@ -1,36 +1,27 @@
 #include "tools/creators.h"
 
-#include <set>
-
 #include "document/data_mod.h"
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
 #include "objects/point_object.h"
+#include "platform/core/system.h"
 #include "platform/graphics/canvas.h"
 #include "platform/ui/cursors.h"
 #include "surface/draw_box.h"
 
-namespace {
-std::set<const TpwCreator*>& LiveCreators() {
-  static std::set<const TpwCreator*> creators;
-  return creators;
-}
-}  // namespace
-
 TpwCreator::TpwCreator(TComponent* AOwner) : TSaveTool(AOwner) {
-  LiveCreators().insert(this);
   // The generator is made here, by the constructing class: a descendant's own CreateGenerator
   // runs from the descendant's constructor (virtual calls do not reach it from here).
   FGenerator = std::make_unique<TGenerator>();
   SetCursor(crCross);
 }
 
+// Objects may outlive their creator (their references to it read nil then), but they have lost
+// their look: that is told once, not once per object.
 TpwCreator::~TpwCreator() {
+  if (FGenerator && FGenerator->ObjectCount() > 0) MessageBeep(1);
   FGenerator.reset();
-  LiveCreators().erase(this);
 }
-
-bool TpwCreator::IsAlive(const TpwCreator* Creator) { return LiveCreators().count(Creator) != 0; }
 
 void TpwCreator::CreateGenerator() { FGenerator = std::make_unique<TGenerator>(); }
 

@@ -43,9 +43,6 @@ public:
   void ApplyColors(TpwObject* Obj);
   TpwObject* CreateSlave(TpwObject* AMaster);
 
-  // Whether Creator is a creator that has not been destroyed; objects outlive their creators.
-  static bool IsAlive(const TpwCreator* Creator);
-
   void Loaded() override;
   void Activate(TObject* Sender) override;
   void MouseDown(TShiftState Shift, const TPoint& P) override;

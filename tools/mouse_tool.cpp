@@ -19,21 +19,20 @@ bool IsClickButton(TControl* Control) {
 
 TMouseTool::TMouseTool(TComponent* AOwner) : TEnvironment(AOwner) {}
 
-TMouseTool::~TMouseTool() = default;
+// A freed tool leaves no handler behind on its button; the box's reference to it reads nil by
+// itself.
+TMouseTool::~TMouseTool() { SetButton(nullptr); }
 
 void TMouseTool::SetButton(TControl* Value) {
-  if (Value == FButton) return;
-  if (FButton != nullptr && IsClickButton(FButton)) {
-    try {
-      FButton->OnClick = nullptr;
-    } catch (...) {
-      MessageBeep(1);
-    }
-  }
+  if (Value == FButton.Get()) return;
+  // A button freed before is simply absent: its guarded reference reads nil.
+  if (TControl* previous = FButton.Get(); previous != nullptr && IsClickButton(previous)) previous->OnClick = nullptr;
   FButton = Value;
   // Dispatched virtually, so an override of Activate is what the click reaches.
   if (Value != nullptr && IsClickButton(Value))
-    Value->OnClick = [this](TObject* Sender) { Activate(Sender); };
+    Value->OnClick = [tool = TGuarded<TMouseTool>(this)](TObject* Sender) {
+      if (tool.Get() != nullptr) tool->Activate(Sender);
+    };
 }
 
 void TMouseTool::BoxLoaded() {
@@ -72,12 +71,6 @@ void TMouseTool::ReturnToDefault() {
 }
 
 TColor TMouseTool::BoxColor() const { return DrawForm() != nullptr ? DrawForm()->Color() : clWindow; }
-
-void TMouseTool::Notification(TComponent* AComponent, TOperation Operation) {
-  TEnvironment::Notification(AComponent, Operation);
-  if (ComponentState().Contains(csDesigning) && Operation == opRemove && AComponent == FButton)
-    FButton = nullptr;
-}
 
 // --- TSaveTool ------------------------------------------------------------------------------
 

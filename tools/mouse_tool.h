@@ -35,7 +35,7 @@ public:
   explicit TMouseTool(TComponent* AOwner);
   ~TMouseTool() override;
 
-  TControl* Button() const { return FButton; }
+  TControl* Button() const { return FButton.Get(); }
   void SetButton(TControl* Value);
   TToolOptions Options() const { return FOptions; }
   void SetOptions(TToolOptions Value) { FOptions = Value; }
@@ -65,11 +65,8 @@ public:
   void ReturnToDefault();
   TColor BoxColor() const;
 
-protected:
-  void Notification(TComponent* AComponent, TOperation Operation) override;
-
 private:
-  TControl* FButton = nullptr;
+  TGuarded<TControl> FButton;
   TToolOptions FOptions;
   TCursor FCursor = crDefault;
   Byte FToolState = 0;

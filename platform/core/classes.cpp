@@ -173,7 +173,18 @@ void TComponent::AfterConstruction() {
   if (FOwner != nullptr) FOwner->Notification(this, opInsert);
 }
 
+TComponentLife* TComponent::Life() {
+  if (FLife == nullptr) FLife = new TComponentLife{this, 1};
+  return FLife;
+}
+
 TComponent::~TComponent() {
+  // Guarded references read nil from here on, also while the owned components go.
+  if (FLife != nullptr) {
+    FLife->Target = nullptr;
+    if (--FLife->References == 0) delete FLife;
+    FLife = nullptr;
+  }
   TakePendingInsert(this);
   Destroying();
   DestroyComponents();

@@ -3,6 +3,7 @@
 // The object model of the platform: persistent objects, components with an owner that frees
 // them, and the growable pointer list.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -96,6 +97,54 @@ enum class TOperation { opInsert, opRemove };
 inline constexpr TOperation opInsert = TOperation::opInsert;
 inline constexpr TOperation opRemove = TOperation::opRemove;
 
+class TComponent;
+
+// What every guarded reference to one component shares: the component while it lives, nil once
+// it is gone. The component holds one reference itself; the last reference frees the record.
+struct TComponentLife {
+  TComponent* Target = nullptr;
+  std::size_t References = 0;
+};
+
+// A reference to a component that it does not keep alive and that reads nil once the component
+// is freed, wherever it is held (the spirit of a weak pointer, one pointer in size).
+template <class T>
+class TGuarded {
+public:
+  TGuarded() = default;
+  TGuarded(T* Component) { Attach(Component); }
+  TGuarded(const TGuarded& Other) : FLife(Other.FLife) { Hold(); }
+  TGuarded& operator=(const TGuarded& Other) {
+    if (FLife != Other.FLife) {
+      Release();
+      FLife = Other.FLife;
+      Hold();
+    }
+    return *this;
+  }
+  TGuarded& operator=(T* Component) {
+    Release();
+    Attach(Component);
+    return *this;
+  }
+  ~TGuarded() { Release(); }
+
+  T* Get() const { return FLife != nullptr ? static_cast<T*>(FLife->Target) : nullptr; }
+  T* operator->() const { return Get(); }
+  operator T*() const { return Get(); }
+
+private:
+  void Attach(T* Component);
+  void Hold() {
+    if (FLife != nullptr) ++FLife->References;
+  }
+  void Release() {
+    if (FLife != nullptr && --FLife->References == 0) delete FLife;
+    FLife = nullptr;
+  }
+  TComponentLife* FLife = nullptr;
+};
+
 // A component has an owner that frees it, a name, a tag, and a list of the components it owns in
 // creation order. The owner and every component it owns hear of each component that is inserted
 // into or removed from the owner.
@@ -134,6 +183,8 @@ public:
   // leaves the insert notification pending; this delivers it now. It is delivered without a call
   // at the latest when the form description ends or the platform next processes messages.
   void AfterConstruction();
+  // The record that guarded references to this component share.
+  TComponentLife* Life();
 
 protected:
   virtual void Notification(TComponent* AComponent, TOperation Operation);
@@ -146,11 +197,18 @@ private:
   void SetLoadingState(bool Loading);
 
   TComponent* FOwner = nullptr;
+  TComponentLife* FLife = nullptr;
   std::string FName;
   Integer FTag = 0;
   std::vector<TComponent*> FComponents;
   TComponentState FComponentState;
 };
+
+template <class T>
+void TGuarded<T>::Attach(T* Component) {
+  FLife = Component != nullptr ? static_cast<TComponent*>(Component)->Life() : nullptr;
+  Hold();
+}
 
 // The form description in C++: Describe creates the root's components and sets their published
 // properties while the root and everything it owns are loading; afterwards each owned

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "objects/scene.h"
+#include "platform/core/system.h"
 #include "platform/ui/input.h"
 #include "platform/ui/std_controls.h"
 #include "tools/mouse_tool.h"
@@ -164,6 +165,56 @@ TEST(DrawBox, PaintsInLayersFromTheGridUp) {
   EXPECT_EQ(scene.At(55, 55), 0x00FF00u) << "objects over box objects";
   EXPECT_EQ(scene.At(65, 65), 0x00FFFFu) << "AfterPaint over the objects";
   EXPECT_EQ(log, (std::vector<std::string>{"before", "after", "finished"}));
+}
+
+// A freed tool or button leaves nothing behind that points at it, whichever goes first.
+TEST(MouseTool, FreedToolsAndButtonsLeaveNoDanglingReferences) {
+  for (bool toolFirst : {true, false}) {
+    Scene scene;
+    auto* tool = new RecordingTool(scene.form.get());
+    tool->SetDrawForm(scene.box);
+    auto* button = new TButton(scene.form.get());
+    button->SetParent(scene.form.get());
+    tool->SetButton(button);
+    button->Click();
+    ASSERT_EQ(scene.box->ActiveTool(), tool);
+    if (toolFirst) {
+      delete tool;
+      EXPECT_EQ(scene.box->ActiveTool(), nullptr);
+      EXPECT_FALSE(static_cast<bool>(button->OnClick)) << "the button's handler went with the tool";
+      button->Click();
+      InjectMousePress(scene.box->Handle(), TInjectedButton::Left, {10, 10});
+      InjectMouseRelease(scene.box->Handle(), TInjectedButton::Left, {10, 10});
+      delete button;
+    } else {
+      delete button;
+      EXPECT_EQ(tool->Button(), nullptr);
+      InjectMousePress(scene.box->Handle(), TInjectedButton::Left, {10, 10});
+      EXPECT_EQ(tool->log, std::vector<std::string>{"down"});
+      delete tool;
+      EXPECT_EQ(scene.box->ActiveTool(), nullptr);
+    }
+  }
+}
+
+TEST(Creator, ObjectsOutlivingTheirCreatorLoseItOnceAndQuietly) {
+  std::vector<unsigned> beeps;
+  auto previous = SetBeepHandler([&](unsigned type) { beeps.push_back(type); });
+  {
+    Scene scene;
+    for (Integer i = 0; i < 50; ++i) scene.points->CreateObjectAt({i * 10, 10});
+    TpwObject* obj = scene.module->GetObject(0, 0);
+    delete scene.points;
+    EXPECT_EQ(obj->Creator(), nullptr);
+    EXPECT_EQ(obj->Generator(), nullptr);
+    EXPECT_EQ(beeps.size(), 1u) << "one beep for the creator that left objects behind";
+    // A new creator, maybe at the same address, is not theirs.
+    auto* other = new TpwPoints(scene.form.get());
+    EXPECT_EQ(obj->Creator(), nullptr);
+    (void)other;
+  }  // the document and its fifty orphans go
+  SetBeepHandler(previous);
+  EXPECT_EQ(beeps.size(), 1u);
 }
 
 TEST(DrawBox, FreesOnlyTheDataModuleItMade) {

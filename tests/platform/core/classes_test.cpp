@@ -111,6 +111,35 @@ TEST(Component, OwnersHearOfANewComponentWhenItIsComplete) {
                                                "A hears insert B", "Form hears insert B"}));
 }
 
+TEST(Component, GuardedReferencesReadNilOnceTheComponentIsFreed) {
+  Probe form(nullptr, "Form");
+  auto* a = new Probe(&form, "A");
+  auto* child = new Probe(a, "Child");
+  TGuarded<Probe> first(a);
+  TGuarded<Probe> copy = first;
+  TGuarded<TComponent> ofChild(child);
+  TGuarded<Probe> unset;
+  EXPECT_EQ(first.Get(), a);
+  EXPECT_EQ(copy->Name(), "A");
+  EXPECT_EQ(unset.Get(), nullptr);
+  delete a;  // its child goes with it
+  EXPECT_EQ(first.Get(), nullptr);
+  EXPECT_EQ(copy.Get(), nullptr);
+  EXPECT_EQ(ofChild.Get(), nullptr);
+
+  // A new component, wherever it is placed, is not the one that went.
+  auto* b = new Probe(&form, "B");
+  EXPECT_EQ(first.Get(), nullptr);
+  first = b;
+  EXPECT_EQ(first.Get(), b);
+  {
+    // References that outlive every other holder keep what they share alive on their own.
+    TGuarded<Probe> last(new Probe(nullptr, "Loose"));
+    delete last.Get();
+    EXPECT_EQ(last.Get(), nullptr);
+  }
+}
+
 TEST(Component, LoadComponentRunsLoadedInComponentOrderAfterTheDescription) {
   journal.clear();
   Probe form(nullptr, "Form");
