@@ -204,11 +204,21 @@ Integer StrToIntDef(std::string_view text, Integer fallback) {
   return TryStrToInt(text, value) ? value : fallback;
 }
 
+namespace {
+TTickSource& TickSource() {
+  static TTickSource source;
+  return source;
+}
+}  // namespace
+
 LongWord GetTickCount() {
+  if (const TTickSource& source = TickSource()) return source();
   using namespace std::chrono;
   const auto ms = duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count();
   return static_cast<LongWord>(ms);
 }
+
+TTickSource SetTickSource(TTickSource Source) { return std::exchange(TickSource(), std::move(Source)); }
 
 namespace {
 TBeepHandler& BeepHandler() {

@@ -49,6 +49,10 @@ bool TryStrToInt(std::string_view text, Integer& value);
 
 // Milliseconds since an arbitrary start, wrapping at 2^32 like the platform's tick count.
 LongWord GetTickCount();
+// Where GetTickCount reads the time; tests install a clock of their own. An empty source
+// restores the system clock. Returns the source in force before.
+using TTickSource = std::function<LongWord()>;
+TTickSource SetTickSource(TTickSource Source);
 
 // The system beep. The windowing layer installs the audible one; tests may install a counter.
 void MessageBeep(unsigned type);

@@ -1,0 +1,221 @@
+#include "tools/mark_move.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "document/data_module.h"
+#include "objects/object_records.h"
+#include "objects/scene.h"
+#include "platform/core/system.h"
+#include "platform/ui/input.h"
+
+namespace {
+
+// The scene's box with a select tool as its active default tool, nodes (red, 20 × 20) that get a
+// tag (blue, 10 × 10) as their slave, and a lime creator for objects above the nodes.
+class MarkMoveTest : public testing::Test {
+protected:
+  MarkMoveTest() {
+    tags = new TpwPoints(scene.form.get());
+    tags->SetDrawForm(scene.box);
+    tags->PtGenerator()->SetWidth(10);
+    tags->PtGenerator()->SetHeight(10);
+    tags->Generator()->Brush()->SetColor(clBlue);
+    scene.points->SetSlaveObject(tags);
+    upper = new TpwPoints(scene.form.get());
+    upper->SetDrawForm(scene.box);
+    upper->Generator()->Brush()->SetColor(clLime);
+    upper->Generator()->SetZOrder(1);
+    tool = new TMarkMove(scene.form.get());
+    tool->SetDrawForm(scene.box);
+    tool->BoxLoaded();
+    previousTicks = SetTickSource([this] { return now; });
+  }
+  ~MarkMoveTest() override { SetTickSource(previousTicks); }
+
+  HWND Box() const { return scene.box->Handle(); }
+  // Each move is followed by a turn of the message loop, as between two real moves: a search drops
+  // the moves queued until the loop turns.
+  void Move(TPoint p, WPARAM keys = 0) {
+    InjectMouseMove(Box(), p, keys);
+    ProcessMessages();
+  }
+  void Press(TPoint p, WPARAM keys = 0) {
+    Move(p, keys);
+    InjectMousePress(Box(), TInjectedButton::Left, p, keys);
+  }
+  void Release(TPoint p) { InjectMouseRelease(Box(), TInjectedButton::Left, p); }
+  // The first move, still over the object, starts the drag; the second moves all the way.
+  void Drag(TPoint from, TPoint to) {
+    Press(from);
+    Move({from.X + 1, from.Y + 1}, MK_LBUTTON);
+    Move(to, MK_LBUTTON);
+    Release(to);
+    scene.Paint();
+  }
+  static TPoint At(TpwObject* obj) { return {obj->GetX(), obj->GetY()}; }
+
+  // The box image after the last interaction against a fresh paint of the same document.
+  Integer PixelsUnlikeAFreshPaint() {
+    std::vector<LongWord> shown;
+    for (Integer y = 0; y < 300; ++y)
+      for (Integer x = 0; x < 400; ++x) shown.push_back(scene.At(x, y));
+    scene.box->Invalidate();
+    scene.Paint();
+    Integer differing = 0;
+    for (Integer y = 0; y < 300; ++y)
+      for (Integer x = 0; x < 400; ++x) differing += shown[static_cast<std::size_t>(y * 400 + x)] != scene.At(x, y);
+    return differing;
+  }
+
+  Scene scene;
+  TpwPoints* tags = nullptr;
+  TpwPoints* upper = nullptr;
+  TMarkMove* tool = nullptr;
+  LongWord now = 1000;
+  TTickSource previousTicks;
+};
+
+TEST_F(MarkMoveTest, HoverFindsTheTopMostObjectAndWithCtrlTheBottomMost) {
+  scene.points->SetSlaveObject(nullptr);
+  upper->Generator()->SetZOrder(0);
+  TpwObject* node = scene.Place({50, 50});
+  TpwObject* above = scene.Place({60, 60}, upper);
+  ASSERT_EQ(scene.box->ActiveTool(), tool);
+  Move({65, 65});
+  EXPECT_EQ(scene.box->FoundObject(), above);
+  Move({65, 65}, MK_CONTROL);
+  EXPECT_EQ(scene.box->FoundObject(), node);
+  Move({300, 250});
+  EXPECT_EQ(scene.box->FoundObject(), nullptr);
+}
+
+TEST_F(MarkMoveTest, ClickMarksOneWithHandlesShiftClickAddsPlainMarksDoubleClickUnmarks) {
+  TpwObject* a = scene.Place({50, 50});
+  TpwObject* b = scene.Place({150, 50});
+  std::vector<std::string> events;
+  tool->OnObjectClick = [&](TpwObject* obj) { events.push_back(obj == a ? "click a" : "click b"); };
+  tool->OnObjectDblClick = [&](TpwObject* obj) {
+    events.push_back(std::string(obj == b ? "double b" : "double a") + " with " +
+                     std::to_string(scene.module->SelectedList()->Count()) + " selected");
+  };
+  Press({55, 55});
+  Release({55, 55});
+  EXPECT_TRUE(a->HasFlag(ofMarked | ofHandles));
+  EXPECT_TRUE(a->HasFlag(ofHandles));
+
+  Press({155, 55}, MK_SHIFT);
+  Release({155, 55});
+  EXPECT_EQ(scene.module->SelectedList()->Count(), 2);
+  for (TpwObject* obj : {a, b}) {
+    EXPECT_TRUE(obj->HasFlag(ofMarked));
+    EXPECT_FALSE(obj->HasFlag(ofHandles)) << "two marks, no handles";
+  }
+
+  InjectMouseDoubleClick(Box(), TInjectedButton::Left, {155, 55});
+  Release({155, 55});
+  // The second press of a double click reports the double click instead of a click.
+  EXPECT_EQ(events, (std::vector<std::string>{"click a", "click b", "double b with 0 selected"}));
+  EXPECT_EQ(scene.module->SelectedList()->Count(), 0);
+}
+
+TEST_F(MarkMoveTest, DragMovesTheSelectionAndItsFollowersAndLeavesNoResidue) {
+  TpwObject* node = scene.Place({50, 50});
+  TpwObject* tag = scene.module->GetObject(scene.module->GetObjectCount() - 1, 0);
+  ASSERT_TRUE(tag->HasFlag(ofSlave));
+  const TPoint nodeStart = At(node), tagStart = At(tag);
+  std::vector<std::string> moves;
+  tool->OnObjectStartMove = [&](TObject*, TShiftState, Integer, Integer) { moves.push_back("start"); };
+  tool->OnObjectEndMove = [&](TObject*, TShiftState, Integer X, Integer Y) {
+    moves.push_back("end at " + std::to_string(X) + "," + std::to_string(Y));
+  };
+  Drag({55, 55}, {95, 75});
+  EXPECT_EQ(At(node), (TPoint{nodeStart.X + 40, nodeStart.Y + 20}));
+  EXPECT_EQ(At(tag), (TPoint{tagStart.X + 40, tagStart.Y + 20}));
+  EXPECT_EQ(moves, (std::vector<std::string>{"start", "end at 95,75"}));
+  EXPECT_FALSE(tag->IsSelected()) << "the follower was selected only for the move";
+  EXPECT_TRUE(node->HasFlag(ofMarked));
+  EXPECT_EQ(scene.At(95, 75), RedPixel);
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(), 0);
+
+  // A press on a marked object drags at once, and the image stays clean again.
+  Drag({95, 75}, {45, 145});
+  EXPECT_EQ(At(node), (TPoint{nodeStart.X - 10, nodeStart.Y + 90}));
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(), 0);
+}
+
+TEST_F(MarkMoveTest, GridCaptureMovesInWholeIncrements) {
+  scene.points->SetSlaveObject(nullptr);
+  TpwObject* node = scene.Place({53, 47});
+  scene.box->Grid()->SetIncHorz(20);
+  scene.box->Grid()->SetIncVert(20);
+  scene.box->Grid()->SetCapture(true);
+  Drag({60, 55}, {87, 68});  // 27 and 13 units: one increment each way
+  EXPECT_EQ(At(node), (TPoint{73, 67}));
+}
+
+TEST_F(MarkMoveTest, DelayHoldsTheDragUntilItHasPassed) {
+  scene.points->SetSlaveObject(nullptr);
+  TpwObject* node = scene.Place({50, 50});
+  tool->SetDelay(500);
+  Press({55, 55});
+  now += 200;
+  Move({60, 60}, MK_LBUTTON);
+  Move({80, 80}, MK_LBUTTON);
+  Release({80, 80});
+  EXPECT_EQ(At(node), (TPoint{50, 50})) << "only a click";
+
+  Press({300, 250});  // unmark
+  Release({300, 250});
+  Press({55, 55});
+  now += 600;
+  Move({60, 60}, MK_LBUTTON);  // starts the drag
+  Move({80, 80}, MK_LBUTTON);  // the first step: all the way from the press
+  Release({80, 80});
+  EXPECT_EQ(At(node), (TPoint{75, 75}));
+}
+
+TEST_F(MarkMoveTest, MoveBackupHoldsOneRecordPerMovedObjectAndTheChangedRect) {
+  scene.module->SetUndoFunction(TUndo{unMove});
+  TpwObject* node = scene.Place({50, 50});
+  Drag({55, 55}, {75, 60});
+  TpwObject* tag = scene.module->GetObject(scene.module->GetObjectCount() - 1, 0);
+  auto recordSize = [](TpwObject* obj) {
+    TMemoryStream record;
+    obj->ReadWrite(&record, smSave);
+    return record.Size();
+  };
+  TMemoryStream* backup = scene.module->BackupStream();
+  ASSERT_EQ(backup->Size(), recordSize(node) + recordSize(tag) + 16);
+  // The first record is the node where the move began.
+  backup->SetPosition(0);
+  EXPECT_EQ(backup->ReadWord(), static_cast<Word>(scene.points->ToolID()));
+  TpwObject* before = scene.points->NewObject();
+  before->ReadWrite(backup, smLoad);
+  EXPECT_EQ(At(before), (TPoint{50, 50}));
+  EXPECT_EQ(At(node), (TPoint{70, 55}));
+  delete before;
+}
+
+TEST_F(MarkMoveTest, RightClickUnselectsAndReturnsToTheDefaultTool) {
+  TpwObject* node = scene.Place({50, 50});
+  Press({55, 55});
+  Release({55, 55});
+  ASSERT_TRUE(node->IsSelected());
+  scene.points->Activate(nullptr);
+  ASSERT_EQ(scene.box->ActiveTool(), scene.points);
+  InjectMousePress(Box(), TInjectedButton::Right, {200, 200});
+  InjectMouseRelease(Box(), TInjectedButton::Right, {200, 200});
+  EXPECT_EQ(scene.box->ActiveTool(), tool);
+  EXPECT_FALSE(node->IsSelected()) << "the select tool unselects when it is terminated";
+
+  TpwObject* clicked = node;
+  tool->OnObjectClickR = [&](TpwObject* obj) { clicked = obj; };
+  Move({200, 200});
+  InjectMousePress(Box(), TInjectedButton::Right, {200, 200});
+  EXPECT_EQ(clicked, nullptr) << "the right click reports what lies under the mouse: nothing";
+}
+
+}  // namespace

@@ -1,0 +1,270 @@
+#include "tools/mark_move.h"
+
+#include "document/data_mod.h"
+#include "geometry/process_state.h"
+#include "objects/object_base.h"
+#include "objects/object_records.h"
+#include "objects/point_object.h"
+#include "platform/graphics/canvas.h"
+#include "platform/ui/window.h"
+#include "surface/draw_box.h"
+
+TMarkMove::TMarkMove(TComponent* AOwner) : TSaveTool(AOwner) { SetOptions({toDefaultTool}); }
+
+// --- properties -----------------------------------------------------------------------------
+
+// In the designer, and wherever the box scrolls at its edges while the tool drags, the objects
+// are hidden during a drag: their pictures would be scrolled along with the window's pixels.
+void TMarkMove::SetHidePicture(bool Value) {
+  TCustomDrawBox* box = DrawForm();
+  const bool forced = box == nullptr || (box->AutoScroll() && !Options().Contains(toDontScroll));
+  FHidePicture = Value || (ComponentState().Contains(csDesigning) && forced);
+}
+
+Integer TMarkMove::FindLines() const { return LineTolerance; }
+
+void TMarkMove::SetFindLines(Integer Value) {
+  if (Value > 0) LineTolerance = static_cast<Word>(Value);
+}
+
+TColor TMarkMove::MarkColor() const { return DrawForm() != nullptr ? DrawForm()->MarkColor() : FMarkColor; }
+
+void TMarkMove::SetMarkColor(TColor Value) {
+  FMarkColor = Value;
+  if (DrawForm() != nullptr) DrawForm()->SetMarkColor(Value);
+}
+
+void TMarkMove::Loaded() {
+  TSaveTool::Loaded();
+  if (DrawForm() != nullptr) DrawForm()->SetMarkColor(FMarkColor);
+}
+
+void TMarkMove::BoxLoaded() {
+  TSaveTool::BoxLoaded();
+  if (DrawForm() != nullptr && DrawForm()->AutoScroll() && !Options().Contains(toDontScroll)) FHidePicture = true;
+}
+
+void TMarkMove::Terminate() {
+  TSaveTool::Terminate();
+  UnselectAll();
+}
+
+void TMarkMove::PrepareXorCanvas() {
+  if (DrawForm() == nullptr) return;
+  TCanvas* canvas = DrawForm()->Canvas();
+  canvas->Pen()->SetColor(clBlack);
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetMode(TPenMode::pmNotXor);
+  canvas->Pen()->SetStyle(TPenStyle::psSolid);
+  canvas->Brush()->SetStyle(TBrushStyle::bsClear);
+  canvas->Font()->SetColor(BoxColor());
+}
+
+// --- finding --------------------------------------------------------------------------------
+
+bool TMarkMove::FindFilter(TpwObject* Obj, const TRect& Probe) {
+  // Slow searches must not let moves pile up behind them.
+  if (DrawForm() != nullptr && DrawForm()->HandleAllocated()) DiscardPendingMouseMoves(DrawForm()->Handle());
+  const TCustomGenerator* generator = Obj->Generator();
+  if (generator != nullptr && generator->HasOption(goDontFind)) return false;
+  return Obj->HitRect(Probe) && AcceptObject(Obj);
+}
+
+void TMarkMove::FindUnderMouse(TShiftState Shift, const TPoint& P) {
+  TCustomDrawBox* box = DrawForm();
+  TpwDataMod* module = DataModule();
+  if (box == nullptr) return;
+  TRect probe{P.X, P.Y, P.X + 1, P.Y + 1};
+  const auto test = [this](TpwObject* obj, void* data) { return FindFilter(obj, *static_cast<TRect*>(data)); };
+  const auto boxTest = [this](void* data, TpwObject* obj, void*) { return FindFilter(obj, *static_cast<TRect*>(data)); };
+  TpwObject* previous = FoundObject();
+  TpwObject* found = nullptr;
+  if (Shift.Contains(ssCtrl)) {
+    // Bottom-most first, and the box's own objects lie below the document.
+    found = box->FindBoxObject(&probe, boxTest, nullptr);
+    if (found == nullptr && module != nullptr) found = module->FindObject(&probe, test);
+  } else {
+    if (module != nullptr) found = module->FindObjectBack(&probe, test);
+    if (found == nullptr) found = box->FindBoxObject(&probe, boxTest, nullptr);
+  }
+  SetFoundObject(found);
+  if (previous != nullptr && previous != found) ReleaseObject(previous);
+}
+
+TMarkMove::TDelayResult TMarkMove::DelayCheck() {
+  if (FPressTime == 0) return TDelayResult::drNone;
+  // Tick differences wrap with the counter.
+  if (FDelay != 0 && static_cast<LongWord>(GetTickCount() - FPressTime) <= static_cast<LongWord>(FDelay))
+    return TDelayResult::drWait;
+  FPressTime = 0;
+  return TDelayResult::drStart;
+}
+
+// --- mouse ----------------------------------------------------------------------------------
+
+void TMarkMove::MouseMove(TShiftState Shift, const TPoint& P) {
+  if (HasState(tsMoving)) {
+    DragStep(Shift, P);
+  } else {
+    FindUnderMouse(Shift, P);
+  }
+  if (FoundObject() != nullptr && DelayCheck() == TDelayResult::drStart) StartDrag(Shift, P);
+}
+
+void TMarkMove::MouseDown(TShiftState Shift, const TPoint& P) {
+  if (HasState(tsMoving)) EndDrag(Shift, P);
+  TpwObject* found = FoundObject();
+  if (found != nullptr && found->HitRect({P.X, P.Y, P.X + 1, P.Y + 1})) {
+    if (OnObjectClick) OnObjectClick(found);
+    FLastPos = P;
+    if (found->HasFlag(ofMarked)) {
+      StartDrag(Shift, P);
+      return;
+    }
+    if (!Shift.Contains(ssShift)) UnselectAll();
+    MarkOne(found);
+    // A tick count of 0 means "no press"; the rare press at that very tick waits one more.
+    FPressTime = GetTickCount();
+    if (FPressTime == 0) FPressTime = 1;
+    return;
+  }
+  FPressTime = 0;
+  if (!Shift.Contains(ssShift)) UnselectAll();
+}
+
+void TMarkMove::MouseUp(TShiftState Shift, const TPoint& P) {
+  FPressTime = 0;
+  if (HasState(tsMoving)) EndDrag(Shift, P);
+}
+
+// The first click of the pair has marked the object; the double click unmarks before it reports.
+void TMarkMove::DblClick(TShiftState, const TPoint&) {
+  UnselectAll();
+  if (TpwObject* found = FoundObject(); found != nullptr && OnObjectDblClick) OnObjectDblClick(found);
+}
+
+void TMarkMove::MouseDownR(TShiftState Shift, const TPoint& P) {
+  if (HasState(tsMoving)) {
+    EndDrag(Shift, P);
+    return;
+  }
+  if (OnObjectClickR) OnObjectClickR(FoundObject());
+  else ReturnToDefault();
+  UnselectAll();
+}
+
+// --- marking and dragging -------------------------------------------------------------------
+
+void TMarkMove::UnselectAll() {
+  if (TpwDataMod* module = DataModule()) module->UnselectObject(nullptr);
+}
+
+void TMarkMove::ForEachSelected(const std::function<void(TpwObject*)>& Action) {
+  TCapList* selected = SelectedList();
+  if (selected == nullptr) return;
+  for (Integer i = 0; i < selected->Count(); ++i) Action(selected->Objects(i));
+}
+
+void TMarkMove::MarkOne(TpwObject* Obj) {
+  Obj->SelectWith(0);
+  TCapList* selected = SelectedList();
+  if (selected != nullptr && selected->Count() == 1) {
+    Obj->ShowHandles(true);
+    Obj->ShowMark();
+  } else if (TpwDataMod* module = DataModule()) {
+    module->MarkObject(nullptr);
+  }
+}
+
+void TMarkMove::StartDrag(TShiftState Shift, const TPoint& P) {
+  TpwDataMod* module = DataModule();
+  if (module == nullptr) return;
+  module->NotifyObjects(0);
+  if (OnObjectStartMove) OnObjectStartMove(this, Shift, P.X, P.Y);
+  TStream* backup = nullptr;
+  if (module->UndoFunction().Contains(unMove)) {
+    module->StartBackup(bmMove);
+    backup = module->BackupStream();
+  }
+  ForEachSelected([&](TpwObject* obj) {
+    if (backup != nullptr) obj->ReadWrite(backup, smSave);
+    obj->BeginMove();
+    if (FHidePicture) obj->SetVisible(false);
+  });
+  if (FHidePicture) {
+    module->RefreshChanged();
+    DrawForm()->Update();
+  }
+  PrepareXorCanvas();
+  ForEachSelected([](TpwObject* obj) { obj->DrawOutline(); });
+  SetToolState(ToolState() | tsMoving);
+  if (!Options().Contains(toDontScroll)) {
+    SetToolState(ToolState() | tsCaptured);
+    DrawForm()->ClipCursorToClient();
+  }
+}
+
+TPoint TMarkMove::StepOffset(const TPoint& P) {
+  TPoint d{P.X - FLastPos.X, P.Y - FLastPos.Y};
+  TpwGrid* grid = DrawForm() != nullptr ? DrawForm()->Grid() : nullptr;
+  if (grid != nullptr && grid->Capture()) {
+    grid->SnapToGrid(d);
+    FLastPos = {FLastPos.X + d.X, FLastPos.Y + d.Y};
+  } else {
+    FLastPos = P;
+  }
+  return d;
+}
+
+void TMarkMove::DragStep(TShiftState Shift, const TPoint& P) {
+  const TPoint d = StepOffset(P);
+  TCapList* selected = SelectedList();
+  if (selected == nullptr || selected->Count() == 0) return;
+  if (OnObjectMove) OnObjectMove(this, Shift, P.X, P.Y);
+  PrepareXorCanvas();
+  ForEachSelected([](TpwObject* obj) { obj->EraseOutline(); });
+  ForEachSelected([&](TpwObject* obj) { obj->MoveBy(d); });
+  ForEachSelected([](TpwObject* obj) { obj->DrawOutline(); });
+}
+
+// Paint and mouse handlers may run while the box scrolls; the drag may have ended meanwhile.
+void TMarkMove::AutoScrollStep(const TPoint& P, const TScrollStep& ScrollStep) {
+  const TPoint d = StepOffset(P);
+  TCapList* selected = SelectedList();
+  if (selected == nullptr || selected->Count() == 0) return;
+  if (OnObjectMove) OnObjectMove(this, TShiftState{}, P.X, P.Y);
+  PrepareXorCanvas();
+  ForEachSelected([](TpwObject* obj) { obj->EraseOutline(); });
+  ScrollStep();
+  ProcessMessages();
+  if (!HasState(tsCaptured)) return;
+  ForEachSelected([&](TpwObject* obj) { obj->MoveBy(d); });
+  PrepareXorCanvas();
+  ForEachSelected([](TpwObject* obj) { obj->DrawOutline(); });
+}
+
+void TMarkMove::EndDrag(TShiftState Shift, const TPoint& P) {
+  SetToolState(ToolState() & static_cast<Byte>(~(tsMoving | tsCaptured)));
+  if (OnObjectEndMove) OnObjectEndMove(this, Shift, P.X, P.Y);
+  TpwDataMod* module = DataModule();
+  TCapList* selected = SelectedList();
+  if (module != nullptr && selected != nullptr) {
+    PrepareXorCanvas();
+    for (Integer i = selected->Count() - 1; i >= 0; --i) {
+      TpwObject* obj = selected->Objects(i);
+      obj->EraseOutline();
+      obj->SetVisible(true);
+      obj->EndMove();
+      // Followers were selected only for the move.
+      if (!obj->HasFlag(ofMarked)) {
+        obj->ExcludeFlags(ofSelected);
+        selected->Remove(obj);
+      }
+    }
+    module->AppendChangedRect();
+    module->RefreshChanged();
+  }
+  ClipCursor(nullptr);
+  if (CurrentScale != nullptr && CurrentScale->Canvas() != nullptr)
+    SetWindowOrgEx(CurrentScale->Canvas()->Handle(), 0, 0, nullptr);
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+// The select-and-move tool: finds the object under the mouse (the top-most, or with Ctrl the
+// bottom-most), marks it on a press, and drags the selection with its followers as
+// exclusive-or outlines, resizing or rotating instead when the press found a grip.
+
+#include "platform/core/system.h"
+#include "tools/mouse_tool.h"
+
+using TMouseMoveEvent = std::function<void(TObject* Sender, TShiftState Shift, Integer X, Integer Y)>;
+
+class TMarkMove : public TSaveTool {
+public:
+  explicit TMarkMove(TComponent* AOwner);
+
+  bool HidePicture() const { return FHidePicture; }
+  void SetHidePicture(bool Value);
+  Integer Delay() const { return FDelay; }
+  void SetDelay(Integer Value) { FDelay = Value; }
+  // The line hit tolerance of the whole kit; values of 0 or less are ignored.
+  Integer FindLines() const;
+  void SetFindLines(Integer Value);
+  // The box's mark colour once the tool is bound; the stored one until then.
+  TColor MarkColor() const;
+  void SetMarkColor(TColor Value);
+  TPoint LastPos() const { return FLastPos; }
+  LongWord PressTime() const { return FPressTime; }
+
+  TObjectEvent OnObjectClick;
+  TObjectEvent OnObjectClickR;
+  TObjectEvent OnObjectDblClick;
+  TMouseMoveEvent OnObjectStartMove;
+  TMouseMoveEvent OnObjectMove;
+  TMouseMoveEvent OnObjectEndMove;
+
+  // Virtual operation of this class (the next slot).
+  virtual void PrepareXorCanvas();
+
+  void Loaded() override;
+  void BoxLoaded() override;
+  void Terminate() override;
+  void MouseDown(TShiftState Shift, const TPoint& P) override;
+  void MouseUp(TShiftState Shift, const TPoint& P) override;
+  void MouseMove(TShiftState Shift, const TPoint& P) override;
+  void DblClick(TShiftState Shift, const TPoint& P) override;
+  void MouseDownR(TShiftState Shift, const TPoint& P) override;
+  void AutoScrollStep(const TPoint& P, const TScrollStep& ScrollStep) override;
+
+private:
+  enum class TDelayResult { drNone, drWait, drStart };
+
+  bool FindFilter(TpwObject* Obj, const TRect& Probe);
+  void FindUnderMouse(TShiftState Shift, const TPoint& P);
+  TDelayResult DelayCheck();
+  void MarkOne(TpwObject* Obj);
+  void StartDrag(TShiftState Shift, const TPoint& P);
+  // The offset of a step from LastPos, snapped to the grid when it captures; moves LastPos on.
+  TPoint StepOffset(const TPoint& P);
+  void DragStep(TShiftState Shift, const TPoint& P);
+  void EndDrag(TShiftState Shift, const TPoint& P);
+  void ForEachSelected(const std::function<void(TpwObject*)>& Action);
+  void UnselectAll();
+
+  bool FHidePicture = true;
+  Integer FDelay = 0;
+  TColor FMarkColor = clRed;
+  TPoint FLastPos;
+  LongWord FPressTime = 0;
+};
