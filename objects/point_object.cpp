@@ -496,6 +496,19 @@ void TPointObj::DrawMetafile(HDC DC) {
   }
 }
 
+// On flipped axes a picture is not mirrored: it is drawn with positive extents from the corner
+// where its top-left lands.
+void TPointObj::UnmirrorMapping(HDC DC, Integer W, Integer H) {
+  if (CurrentScale == nullptr || !(CurrentScale->FlippedX() || CurrentScale->FlippedY())) return;
+  TPoint corner{CurrentScale->FlippedX() ? W : 0, CurrentScale->FlippedY() ? H : 0};
+  LPtoDP(DC, &corner, 1);
+  SetViewportExtEx(DC, CurrentScale->ViewportExt(), CurrentScale->ViewportExt(), nullptr);
+  SetWindowOrgEx(DC, 0, 0, nullptr);
+  TPoint origin = corner;
+  DPtoLP(DC, &origin, 1);
+  SetWindowOrgEx(DC, -origin.X, -origin.Y, nullptr);
+}
+
 void TPointObj::DrawPicture(bool Framed) {
   TCanvas* canvas = ScaleCanvas();
   TCustomGenerator* generator = Generator();
@@ -524,19 +537,7 @@ void TPointObj::DrawPicture(bool Framed) {
       SelectClipRgn(dc, region);
       DeleteObject(region);
     }
-    // On flipped axes the picture is not mirrored: it is drawn with positive extents from the
-    // corner where its top-left lands.
-    if (CurrentScale != nullptr && (CurrentScale->FlippedX() || CurrentScale->FlippedY())) {
-      TPoint corner{CurrentScale->FlippedX() ? w : 0, CurrentScale->FlippedY() ? h : 0};
-      LPtoDP(dc, &corner, 1);
-      TSize windowExt;
-      GetWindowExtEx(dc, &windowExt);
-      SetViewportExtEx(dc, CurrentScale->ViewportExt(), CurrentScale->ViewportExt(), nullptr);
-      SetWindowOrgEx(dc, 0, 0, nullptr);
-      TPoint origin = corner;
-      DPtoLP(dc, &origin, 1);
-      SetWindowOrgEx(dc, -origin.X, -origin.Y, nullptr);
-    }
+    UnmirrorMapping(dc, w, h);
     const bool transparent = generator->Brush()->Style() == bsClear;
     std::unique_ptr<TBitmap> copy;
     TGraphic* drawn = graphic;

@@ -64,6 +64,8 @@ protected:
   TPoint RotateLocal(double X, double Y, double Cos, double Sin) const;
   // The cursor the box shows when nothing special is under the mouse.
   void ResetBoxCursor();
+  // Lets a picture of W × H keep its orientation on flipped axes.
+  void UnmirrorMapping(HDC DC, Integer W, Integer H);
   // Draws the generator's picture into the local rectangle (clipped or framed).
   void DrawPicture(bool Framed);
 

@@ -4,8 +4,10 @@
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
 #include "objects/point_object.h"
+#include "objects/rotated_pic.h"
 #include "platform/core/system.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/pictures.h"
 #include "platform/ui/cursors.h"
 #include "surface/draw_box.h"
 
@@ -105,8 +107,16 @@ TCustomPoints::TCustomPoints(TComponent* AOwner) : TpwCreator(AOwner) { TCustomP
 
 void TCustomPoints::CreateGenerator() { SetGenerator(std::make_unique<TPtGenerator>()); }
 
+// Raster pictures cannot be drawn turned by the device: objects that may turn them keep a
+// turned copy of their own.
 TCapClass TCustomPoints::DefaultObjectClass() {
-  // Rotated raster pictures need their own class; it comes with the rotated pictures.
+  const TCustomGenerator* generator = Generator();
+  if (generator != nullptr && generator->HasOption(goRotation) && generator->HasPicture()) {
+    const TGraphic* graphic = generator->Picture()->Graphic();
+    if (dynamic_cast<const TBitmap*>(graphic) != nullptr || dynamic_cast<const TJPEGImage*>(graphic) != nullptr ||
+        dynamic_cast<const TIcon*>(graphic) != nullptr)
+      return TRotatedPic::StaticClass();
+  }
   return TPointObj::StaticClass();
 }
 

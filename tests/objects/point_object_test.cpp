@@ -4,6 +4,7 @@
 
 #include <numbers>
 
+#include "objects/rotated_pic.h"
 #include "objects/scene.h"
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/pictures.h"
@@ -320,6 +321,48 @@ TEST(Generator, DefaultsAndPictureAndFontRules) {
   g.SetFont(&font);
   EXPECT_EQ(font.Name(), "Times New Roman") << "the caller's font changes too";
   EXPECT_EQ(g.Font()->Name(), "Times New Roman");
+}
+
+}  // namespace
+
+namespace {
+
+// A raster picture turned a quarter about its top-left corner: the picture's x axis points down
+// the screen, its y axis to the left.
+TEST(RotatedPicture, TurnsPixelByPixelOnceAndShowsItsCornersWhereTheTurnPutsThem) {
+  Scene scene;
+  TCustomGenerator* generator = scene.points->Generator();
+  generator->SetOptions({goRotation});
+  generator->Pen()->SetStyle(TPenStyle::psClear);
+  generator->SetPicture(HalvesPicture().get());  // blue left half, lime right half, 20 × 10
+  auto* obj = dynamic_cast<TRotatedPic*>(scene.Place({100, 100}));
+  ASSERT_NE(obj, nullptr) << "a creator that may turn raster pictures makes turned-picture objects";
+  EXPECT_EQ(obj->RotatedBitmap(), nullptr) << "nothing to cache at angle 0";
+  EXPECT_EQ(scene.At(105, 105), 0xFF0000u);
+
+  obj->SetAngle(pi / 2);
+  scene.box->Invalidate();
+  scene.Paint();
+  ASSERT_NE(obj->RotatedBitmap(), nullptr);
+  EXPECT_EQ(obj->RotatedOrigin(), (TPoint{-10, 0}));
+  EXPECT_EQ(obj->RotatedBitmap()->Width(), 10);
+  EXPECT_EQ(obj->RotatedBitmap()->Height(), 20);
+  EXPECT_EQ(scene.At(95, 105), 0xFF0000u) << "the left (blue) half now lies above";
+  EXPECT_EQ(scene.At(95, 115), 0x00FF00u) << "the right (lime) half below";
+  EXPECT_EQ(scene.At(105, 105), WhitePixel) << "nothing remains where the picture was";
+
+  TBitmap* cache = obj->RotatedBitmap();
+  scene.box->Invalidate();
+  scene.Paint();
+  EXPECT_EQ(obj->RotatedBitmap(), cache) << "later paints draw the cache";
+  ActiveHandle = RotationHandleCode;
+  obj->EndMove();
+  ActiveHandle = 0;
+  EXPECT_EQ(obj->RotatedBitmap(), nullptr) << "a rotation drag drops it";
+
+  auto* shapes = new TpwPoints(scene.form.get());
+  shapes->Generator()->SetOptions({goRotation});
+  EXPECT_EQ(shapes->DefaultObjectClass(), TPointObj::StaticClass()) << "no raster picture, no cache";
 }
 
 }  // namespace
