@@ -135,11 +135,11 @@ void TCustomPoints::InsertObject(TpwObject* Obj) {
   }
   Obj->Changed();
   Obj->SetVisible(true);
-  if (FSlaveObject != nullptr) FSlaveObject->CreateSlave(Obj);
+  if (TpwCreator* slaves = FSlaveObject.Get()) slaves->CreateSlave(Obj);
 }
 
 void TCustomPoints::Notification(TComponent* AComponent, TOperation Operation) {
   TpwCreator::Notification(AComponent, Operation);
-  if (ComponentState().Contains(csDesigning) && Operation == opRemove && AComponent == FSlaveObject)
+  if (ComponentState().Contains(csDesigning) && Operation == opRemove && AComponent == FSlaveObject.Get())
     FSlaveObject = nullptr;
 }

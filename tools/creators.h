@@ -59,7 +59,8 @@ class TCustomPoints : public TpwCreator {
 public:
   explicit TCustomPoints(TComponent* AOwner);
 
-  TpwCreator* SlaveObject() const { return FSlaveObject; }
+  // Nil once the slave creator is freed.
+  TpwCreator* SlaveObject() const { return FSlaveObject.Get(); }
   void SetSlaveObject(TpwCreator* Value) { FSlaveObject = Value; }
   TPtGenerator* PtGenerator() const { return dynamic_cast<TPtGenerator*>(Generator()); }
 
@@ -72,7 +73,7 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-  TpwCreator* FSlaveObject = nullptr;
+  TGuarded<TpwCreator> FSlaveObject;
 };
 
 class TpwPoints : public TCustomPoints {
