@@ -7,6 +7,7 @@
 
 #include "document/data_module.h"
 #include "objects/object_records.h"
+#include "objects/point_object.h"
 #include "objects/scene.h"
 #include "platform/core/system.h"
 #include "platform/ui/input.h"
@@ -143,6 +144,32 @@ TEST_F(MarkMoveTest, DragMovesTheSelectionAndItsFollowersAndLeavesNoResidue) {
   // A press on a marked object drags at once, and the image stays clean again.
   Drag({95, 75}, {45, 145});
   EXPECT_EQ(At(node), (TPoint{nodeStart.X - 10, nodeStart.Y + 90}));
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(), 0);
+}
+
+// The rotation grip of a single marked object turns it instead of moving it.
+TEST_F(MarkMoveTest, DraggingTheRotationGripTurnsTheObject) {
+  scene.points->SetSlaveObject(nullptr);
+  scene.points->Generator()->SetOptions({goRotation});
+  scene.points->Generator()->SetShape(stCircle);  // the grip sits at the middle of the right side
+  auto* node = dynamic_cast<TPointObj*>(scene.Place({100, 100}));
+  Press({105, 105});
+  Release({105, 105});
+  ASSERT_TRUE(node->HasFlag(ofHandles));
+  TPoint grip;
+  node->RotationHandle(grip);
+  grip = {node->GetLeft() + grip.X, node->GetTop() + grip.Y};
+  Move(grip);
+  EXPECT_EQ(scene.box->Cursor(), crRotate) << "the grip shows the rotation cursor";
+  // The grip turns about the hotspot (the top-left corner here) as if it lay on the turned x axis
+  // at the object's width: moved left by that width it points straight down, a quarter turn.
+  InjectMousePress(Box(), TInjectedButton::Left, grip);
+  const TPoint target{grip.X - 20, grip.Y + 20};
+  Move(target, MK_LBUTTON);
+  Release(target);
+  scene.Paint();
+  EXPECT_EQ(node->GetAngleRaw(), 1571);
+  EXPECT_EQ((TPoint{node->GetX(), node->GetY()}), (TPoint{100, 100})) << "turned, not moved";
   EXPECT_EQ(PixelsUnlikeAFreshPaint(), 0);
 }
 
