@@ -1,6 +1,9 @@
 #include "platform/graphics/graphics.h"
 
 #include <array>
+#include <map>
+#include <string>
+#include <tuple>
 #include <cstdlib>
 
 #include "platform/core/system.h"
@@ -21,10 +24,77 @@ COLORREF ColorToRGB(TColor Color) {
   return static_cast<COLORREF>(Color) & 0xFFFFFF;
 }
 
+// ---- Platform objects shared by their description ----------------------------------------
+
+namespace {
+
+// Tools with equal properties share one platform object. An entry nobody uses stays for a
+// while, so that a tool switching between a few colours finds its objects again.
+struct TSharedHandle {
+  HGDIOBJ Handle = nullptr;
+  int Users = 0;
+};
+using THandleKey = std::tuple<int, Integer, Integer, Integer, Integer, std::string>;
+constexpr std::size_t KeptUnusedHandles = 256;
+
+std::map<THandleKey, TSharedHandle>& SharedHandles() {
+  static std::map<THandleKey, TSharedHandle> handles;
+  return handles;
+}
+
+std::map<HGDIOBJ, THandleKey>& SharedKeys() {
+  static std::map<HGDIOBJ, THandleKey> keys;
+  return keys;
+}
+
+std::size_t& UnusedHandles() {
+  static std::size_t unused = 0;
+  return unused;
+}
+
+template <typename F>
+HGDIOBJ AcquireShared(const THandleKey& Key, F&& Create) {
+  TSharedHandle& entry = SharedHandles()[Key];
+  if (entry.Handle == nullptr) {
+    entry.Handle = Create();
+    SharedKeys()[entry.Handle] = Key;
+  } else if (entry.Users == 0) {
+    --UnusedHandles();
+  }
+  ++entry.Users;
+  return entry.Handle;
+}
+
+void ReleaseShared(HGDIOBJ Handle) {
+  const auto key = SharedKeys().find(Handle);
+  if (key == SharedKeys().end()) {
+    DeleteObject(Handle);
+    return;
+  }
+  auto& handles = SharedHandles();
+  TSharedHandle& entry = handles[key->second];
+  if (--entry.Users > 0) return;
+  if (++UnusedHandles() <= KeptUnusedHandles) return;
+  // Too many kept: every unused object goes (a context that still has one selected keeps it
+  // alive until it lets go).
+  for (auto it = handles.begin(); it != handles.end();) {
+    if (it->second.Users == 0) {
+      SharedKeys().erase(it->second.Handle);
+      DeleteObject(it->second.Handle);
+      it = handles.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  UnusedHandles() = 0;
+}
+
+}  // namespace
+
 // ---- TGraphicsObject ---------------------------------------------------------------------
 
 TGraphicsObject::~TGraphicsObject() {
-  if (FHandle != nullptr) DeleteObject(FHandle);
+  if (FHandle != nullptr) ReleaseShared(FHandle);
 }
 
 HGDIOBJ TGraphicsObject::Handle() {
@@ -33,8 +103,7 @@ HGDIOBJ TGraphicsObject::Handle() {
 }
 
 void TGraphicsObject::Changed() {
-  // A context that still has the old object selected keeps it alive until it lets go.
-  if (FHandle != nullptr) DeleteObject(FHandle);
+  if (FHandle != nullptr) ReleaseShared(FHandle);
   FHandle = nullptr;
   if (OnChange) OnChange(this);
 }
@@ -50,6 +119,7 @@ TPen::TPen() = default;
 
 void TPen::Assign(const TPersistent* Source) {
   if (const auto* pen = dynamic_cast<const TPen*>(Source)) {
+    if (FColor == pen->FColor && FWidth == pen->FWidth && FStyle == pen->FStyle && FMode == pen->FMode) return;
     FColor = pen->FColor;
     FWidth = pen->FWidth;
     FStyle = pen->FStyle;
@@ -82,7 +152,9 @@ void TPen::SetMode(TPenMode Value) {
 }
 
 HGDIOBJ TPen::CreateHandle() const {
-  return CreatePen(static_cast<int>(FStyle), FWidth, ColorToRGB(FColor));
+  const COLORREF color = ColorToRGB(FColor);
+  return AcquireShared({OBJ_PEN, static_cast<Integer>(FStyle), FWidth, static_cast<Integer>(color), 0, {}},
+                       [&] { return CreatePen(static_cast<int>(FStyle), FWidth, color); });
 }
 
 // ---- TBrush ------------------------------------------------------------------------------
@@ -91,6 +163,7 @@ TBrush::TBrush() = default;
 
 void TBrush::Assign(const TPersistent* Source) {
   if (const auto* brush = dynamic_cast<const TBrush*>(Source)) {
+    if (FColor == brush->FColor && FStyle == brush->FStyle) return;
     FColor = brush->FColor;
     FStyle = brush->FStyle;
     Changed();
@@ -113,6 +186,12 @@ void TBrush::SetStyle(TBrushStyle Value) {
 }
 
 HGDIOBJ TBrush::CreateHandle() const {
+  const COLORREF color = FStyle == bsClear ? 0 : ColorToRGB(FColor);
+  return AcquireShared({OBJ_BRUSH, static_cast<Integer>(FStyle), 0, static_cast<Integer>(color), 0, {}},
+                       [&] { return CreateBrushHandle(); });
+}
+
+HGDIOBJ TBrush::CreateBrushHandle() const {
   switch (FStyle) {
     case bsSolid: return CreateSolidBrush(ColorToRGB(FColor));
     case bsClear: return CreateBrushIndirect({BS_NULL, 0, 0});
@@ -127,6 +206,9 @@ TFont::TFont() = default;
 
 void TFont::Assign(const TPersistent* Source) {
   if (const auto* font = dynamic_cast<const TFont*>(Source)) {
+    if (FName == font->FName && FHeight == font->FHeight && FStyle == font->FStyle && FColor == font->FColor &&
+        FPitch == font->FPitch && FCharset == font->FCharset && FPixelsPerInch == font->FPixelsPerInch)
+      return;
     FName = font->FName;
     FHeight = font->FHeight;
     FStyle = font->FStyle;
@@ -191,6 +273,13 @@ void TFont::SetHandle(HFONT Value) {
 }
 
 HGDIOBJ TFont::CreateHandle() const {
+  const Integer style = (FStyle.Contains(fsBold) ? 1 : 0) | (FStyle.Contains(fsItalic) ? 2 : 0) |
+                        (FStyle.Contains(fsUnderline) ? 4 : 0) | (FStyle.Contains(fsStrikeOut) ? 8 : 0);
+  return AcquireShared({OBJ_FONT, FHeight, style, static_cast<Integer>(FPitch), FCharset, FName},
+                       [&] { return CreateFontHandle(); });
+}
+
+HGDIOBJ TFont::CreateFontHandle() const {
   LOGFONT lf;
   lf.lfHeight = FHeight;
   lf.lfWeight = FStyle.Contains(fsBold) ? FW_BOLD : FW_NORMAL;

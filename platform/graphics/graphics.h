@@ -58,12 +58,14 @@ class TGraphicsObject : public TPersistent {
 public:
   ~TGraphicsObject() override;
   TNotifyEvent OnChange;
-  // The platform object for the current properties, made on first use and owned by this tool.
+  // The platform object for the current properties, made on first use. Tools with the same
+  // properties share it; it stays valid until this tool changes or goes.
   HGDIOBJ Handle();
   bool HandleAllocated() const { return FHandle != nullptr; }
 
 protected:
-  // Forgets the platform object and tells the listeners.
+  // Forgets the platform object and tells the listeners. Setting a property to the value it has,
+  // or assigning an equal tool, changes nothing and tells nobody.
   void Changed();
   virtual HGDIOBJ CreateHandle() const = 0;
 
@@ -146,6 +148,8 @@ protected:
   HGDIOBJ CreateHandle() const override;
 
 private:
+  HGDIOBJ CreateBrushHandle() const;
+
   TColor FColor = clWhite;
   TBrushStyle FStyle = bsSolid;
 };
@@ -194,6 +198,8 @@ protected:
   HGDIOBJ CreateHandle() const override;
 
 private:
+  HGDIOBJ CreateFontHandle() const;
+
   std::string FName = "MS Sans Serif";
   Integer FHeight = -11;
   TFontStyles FStyle;
