@@ -18,6 +18,7 @@
 #include <QPainter>
 
 #include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <map>
 #include <memory>
@@ -65,10 +66,9 @@ struct KitDrawing {
   }
 };
 
-KitDrawing& Kit() {
-  static KitDrawing kit;
-  return kit;
-}
+// Built in main and freed there, while the application object still lives.
+std::unique_ptr<KitDrawing> TheKit;
+KitDrawing& Kit() { return *TheKit; }
 
 // Qt: the same items in a graphics scene with its BSP index, shown in a view of the same size
 // and transform, rendered into an image.
@@ -96,6 +96,8 @@ struct QtDrawing {
     view.setTransform(QTransform::fromScale(PixelsPerUnit, PixelsPerUnit));
     view.setAlignment(Qt::AlignLeft | Qt::AlignTop);
     view.show();
+    // The index is built on first use, not measured.
+    Render(QRect(0, 0, ViewWidth, ViewHeight));
   }
   void Render(const QRect& Source) {
     QPainter painter(&image);
@@ -104,10 +106,8 @@ struct QtDrawing {
   }
 };
 
-QtDrawing& QtScene() {
-  static QtDrawing qt;
-  return qt;
-}
+std::unique_ptr<QtDrawing> TheQtScene;
+QtDrawing& QtScene() { return *TheQtScene; }
 
 // The floor: device rectangles in an array, drawn by one painter in a loop.
 struct PlainDrawing {
@@ -132,10 +132,8 @@ struct PlainDrawing {
   }
 };
 
-PlainDrawing& Plain() {
-  static PlainDrawing plain;
-  return plain;
-}
+std::unique_ptr<PlainDrawing> ThePlain;
+PlainDrawing& Plain() { return *ThePlain; }
 
 const TRect KitRegion{Region.left(), Region.top(), Region.right() + 1, Region.bottom() + 1};
 
@@ -165,35 +163,47 @@ BENCHMARK(Kit_RegionRepaint)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(Qt_RegionRepaint)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 BENCHMARK(Plain_RegionRepaint)->Unit(benchmark::kMillisecond)->MinTime(0.2);
 
-// Keeps the fastest time of each benchmark while the console shows them as usual.
+// Keeps the fastest repetition of each benchmark (real and CPU time) while the console shows
+// them as usual. On a machine shared with other work the CPU times compare more fairly.
 class TMinimumReporter : public benchmark::ConsoleReporter {
 public:
-  std::map<std::string, double> Fastest;
+  struct TFastest {
+    double Real = 0;
+    double Cpu = 0;
+  };
+  std::map<std::string, TFastest> Fastest;
   void ReportRuns(const std::vector<Run>& Runs) override {
     for (const Run& run : Runs) {
       if (run.run_type != Run::RT_Iteration || run.iterations == 0) continue;
       const std::string name = run.run_name.function_name;
-      const double ms = run.real_accumulated_time * 1000.0 / static_cast<double>(run.iterations);
-      const auto it = Fastest.find(name);
-      if (it == Fastest.end() || ms < it->second) Fastest[name] = ms;
+      const double n = static_cast<double>(run.iterations);
+      const double real = run.real_accumulated_time * 1000.0 / n;
+      const double cpu = run.cpu_accumulated_time * 1000.0 / n;
+      auto [it, fresh] = Fastest.try_emplace(name, TFastest{real, cpu});
+      if (!fresh) {
+        it->second.Real = std::min(it->second.Real, real);
+        it->second.Cpu = std::min(it->second.Cpu, cpu);
+      }
     }
     ConsoleReporter::ReportRuns(Runs);
   }
 };
 
-void PrintRatios(const std::map<std::string, double>& Fastest) {
+void PrintRatios(const std::map<std::string, TMinimumReporter::TFastest>& Fastest) {
   auto ratio = [&](const char* kit, const char* other) {
     const auto a = Fastest.find(kit);
     const auto b = Fastest.find(other);
-    if (a == Fastest.end() || b == Fastest.end() || b->second <= 0) return;
-    std::printf("  %-20s %8.3f ms   %-20s %8.3f ms   ratio %.2f\n", kit, a->second, other, b->second,
-                a->second / b->second);
+    if (a == Fastest.end() || b == Fastest.end() || b->second.Real <= 0 || b->second.Cpu <= 0) return;
+    std::printf("  %-18s / %-20s real %8.2f / %8.2f ms = %.2f   cpu %8.2f / %8.2f ms = %.2f\n", kit, other,
+                a->second.Real, b->second.Real, a->second.Real / b->second.Real, a->second.Cpu, b->second.Cpu,
+                a->second.Cpu / b->second.Cpu);
   };
-  std::printf("\nFastest repetition of each, kit against the others:\n");
+  std::printf("\nFastest repetition of each, the kit against the others:\n");
   ratio("Kit_FullRepaint", "Qt_FullRepaint");
   ratio("Kit_FullRepaint", "Plain_FullRepaint");
   ratio("Kit_RegionRepaint", "Qt_RegionRepaint");
   ratio("Kit_RegionRepaint", "Plain_RegionRepaint");
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -209,9 +219,9 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
   // Everything is built before the first measurement.
-  Kit();
-  QtScene();
-  Plain();
+  TheKit = std::make_unique<KitDrawing>();
+  TheQtScene = std::make_unique<QtDrawing>();
+  ThePlain = std::make_unique<PlainDrawing>();
   if (!png.empty()) {
     Kit().Repaint(nullptr);
     TWindow* window = Kit().scene.box->Handle();
@@ -223,5 +233,8 @@ int main(int argc, char** argv) {
   benchmark::RunSpecifiedBenchmarks(&reporter);
   PrintRatios(reporter.Fastest);
   benchmark::Shutdown();
+  ThePlain.reset();
+  TheQtScene.reset();
+  TheKit.reset();
   return 0;
 }
