@@ -119,15 +119,19 @@ TPen::TPen() = default;
 
 void TPen::Assign(const TPersistent* Source) {
   if (const auto* pen = dynamic_cast<const TPen*>(Source)) {
-    if (FColor == pen->FColor && FWidth == pen->FWidth && FStyle == pen->FStyle && FMode == pen->FMode) return;
-    FColor = pen->FColor;
-    FWidth = pen->FWidth;
-    FStyle = pen->FStyle;
-    FMode = pen->FMode;
-    Changed();
+    AssignPen(*pen);
     return;
   }
   TGraphicsObject::Assign(Source);
+}
+
+void TPen::AssignPen(const TPen& Source) {
+  if (FColor == Source.FColor && FWidth == Source.FWidth && FStyle == Source.FStyle && FMode == Source.FMode) return;
+  FColor = Source.FColor;
+  FWidth = Source.FWidth;
+  FStyle = Source.FStyle;
+  FMode = Source.FMode;
+  Changed();
 }
 
 void TPen::SetColor(TColor Value) {
@@ -163,13 +167,17 @@ TBrush::TBrush() = default;
 
 void TBrush::Assign(const TPersistent* Source) {
   if (const auto* brush = dynamic_cast<const TBrush*>(Source)) {
-    if (FColor == brush->FColor && FStyle == brush->FStyle) return;
-    FColor = brush->FColor;
-    FStyle = brush->FStyle;
-    Changed();
+    AssignBrush(*brush);
     return;
   }
   TGraphicsObject::Assign(Source);
+}
+
+void TBrush::AssignBrush(const TBrush& Source) {
+  if (FColor == Source.FColor && FStyle == Source.FStyle) return;
+  FColor = Source.FColor;
+  FStyle = Source.FStyle;
+  Changed();
 }
 
 void TBrush::SetColor(TColor Value) {
@@ -206,20 +214,24 @@ TFont::TFont() = default;
 
 void TFont::Assign(const TPersistent* Source) {
   if (const auto* font = dynamic_cast<const TFont*>(Source)) {
-    if (FName == font->FName && FHeight == font->FHeight && FStyle == font->FStyle && FColor == font->FColor &&
-        FPitch == font->FPitch && FCharset == font->FCharset && FPixelsPerInch == font->FPixelsPerInch)
-      return;
-    FName = font->FName;
-    FHeight = font->FHeight;
-    FStyle = font->FStyle;
-    FColor = font->FColor;
-    FPitch = font->FPitch;
-    FCharset = font->FCharset;
-    FPixelsPerInch = font->FPixelsPerInch;
-    Changed();
+    AssignFont(*font);
     return;
   }
   TGraphicsObject::Assign(Source);
+}
+
+void TFont::AssignFont(const TFont& Source) {
+  if (FName == Source.FName && FHeight == Source.FHeight && FStyle == Source.FStyle && FColor == Source.FColor &&
+      FPitch == Source.FPitch && FCharset == Source.FCharset && FPixelsPerInch == Source.FPixelsPerInch)
+    return;
+  FName = Source.FName;
+  FHeight = Source.FHeight;
+  FStyle = Source.FStyle;
+  FColor = Source.FColor;
+  FPitch = Source.FPitch;
+  FCharset = Source.FCharset;
+  FPixelsPerInch = Source.FPixelsPerInch;
+  Changed();
 }
 
 void TFont::SetName(const std::string& Value) {

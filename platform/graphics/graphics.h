@@ -102,6 +102,8 @@ class TPen : public TGraphicsObject {
 public:
   TPen();
   void Assign(const TPersistent* Source) override;
+  // Assign for a source known to be a pen.
+  void AssignPen(const TPen& Source);
 
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -138,6 +140,7 @@ class TBrush : public TGraphicsObject {
 public:
   TBrush();
   void Assign(const TPersistent* Source) override;
+  void AssignBrush(const TBrush& Source);
 
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -172,6 +175,7 @@ class TFont : public TGraphicsObject {
 public:
   TFont();
   void Assign(const TPersistent* Source) override;
+  void AssignFont(const TFont& Source);
 
   const std::string& Name() const { return FName; }
   void SetName(const std::string& Value);

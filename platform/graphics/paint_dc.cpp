@@ -264,6 +264,7 @@ const QPen& TPaintDC::DevicePen() {
     pen.setJoinStyle(Qt::RoundJoin);
   }
   FPen = pen;
+  FPenFill = QBrush(pen.color());
   return FPen;
 }
 
@@ -375,14 +376,14 @@ bool TPaintDC::DrawRectangle(const TRect& R) {
     // rectangle's edge pixels, and its fill the pixels inside.
     const bool solidBrush = brush.style() == Qt::SolidPattern;
     if (pen.style() == Qt::NoPen && (solidBrush || brush.style() == Qt::NoBrush)) {
-      if (solidBrush) p->fillRect(d, brush.color());
+      if (solidBrush) p->fillRect(d, brush);
       return true;
     }
     const Cardinal style = State().Pen->Pen.lopnStyle;
     if (solidBrush && (style == PS_SOLID || style == PS_INSIDEFRAME) && pen.width() == 1 &&
         d.width() > 1 && d.height() > 1) {
-      p->fillRect(d, pen.color());
-      if (d.width() > 2 && d.height() > 2) p->fillRect(d.adjusted(1, 1, -1, -1), brush.color());
+      p->fillRect(d, FPenFill);
+      if (d.width() > 2 && d.height() > 2) p->fillRect(d.adjusted(1, 1, -1, -1), brush);
       return true;
     }
   }

@@ -181,6 +181,7 @@ private:
   LOGPEN FPenKey;
   Integer FPenKeyWidth = -1;
   QPen FPen;
+  QBrush FPenFill;  // the pen's colour, for outlines drawn as block fills
   LOGBRUSH FBrushKey{~0u, 0, 0};
   QBrush FBrush;
 };
