@@ -37,14 +37,15 @@ struct TSharedHandle {
 using THandleKey = std::tuple<int, Integer, Integer, Integer, Integer, std::string>;
 constexpr std::size_t KeptUnusedHandles = 256;
 
+// Both live for the rest of the process, so that tools freed during exit still find them.
 std::map<THandleKey, TSharedHandle>& SharedHandles() {
-  static std::map<THandleKey, TSharedHandle> handles;
-  return handles;
+  static auto* handles = new std::map<THandleKey, TSharedHandle>;
+  return *handles;
 }
 
 std::map<HGDIOBJ, THandleKey>& SharedKeys() {
-  static std::map<HGDIOBJ, THandleKey> keys;
-  return keys;
+  static auto* keys = new std::map<HGDIOBJ, THandleKey>;
+  return *keys;
 }
 
 std::size_t& UnusedHandles() {

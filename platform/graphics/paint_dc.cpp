@@ -136,6 +136,15 @@ public:
   // Whether a pixel painted twice in this call ends as if painted once (the pen's colours are
   // opaque), so that fill and outline may overlap.
   bool Copies() const { return FCopies; }
+  // Another painter had to paint meanwhile: the context's painter is begun and set up again.
+  // (A painter that stays active while a second one paints elsewhere can lose pixels of its
+  // next raster-mode fill.)
+  QPainter* Reopen() {
+    FDC.EndPainting();
+    FPainter = FDC.OpenPainter();
+    if (FPainter != nullptr) FDC.SetMode(FPainter, FMode);
+    return Painter();
+  }
   // A raster mode that ignores the pen colour paints with this one instead.
   std::optional<QColor> Forced;
 
@@ -145,15 +154,6 @@ private:
   bool FSkip = false;
   bool FCopies = true;
   QPainter::CompositionMode FMode = QPainter::CompositionMode_SourceOver;
-
-public:
-  // Another painter had to paint meanwhile: the context's painter is begun and set up again.
-  QPainter* Reopen() {
-    FDC.EndPainting();
-    FPainter = FDC.OpenPainter();
-    if (FPainter != nullptr) FDC.SetMode(FPainter, FMode);
-    return Painter();
-  }
 };
 
 TPaintDC::TPaintDC(QImage* Image, const TDeviceCaps& Caps) : TGraphicsDC(Caps), FImage(Image) {}

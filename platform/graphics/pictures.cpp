@@ -112,7 +112,10 @@ QImage& BitmapImage(TBitmap& Bitmap) {
 const QImage& BitmapImage(const TBitmap& Bitmap) { return Bitmap.FImpl->Image; }
 
 TBitmap::TBitmap() : FImpl(std::make_unique<TImpl>()) {}
-TBitmap::~TBitmap() = default;
+TBitmap::~TBitmap() {
+  // A context of another owner (a print job's page) may still paint on the image.
+  EndImagePainting(&FImpl->Image);
+}
 
 void TBitmap::ImageReplaced() {
   if (FCanvas) FCanvas->ImageReplaced();
