@@ -103,8 +103,12 @@ public:
   // that state and every newer one leave the stack. False when the level does not exist.
   virtual bool RestoreDC(int SavedDC);
   int SavedDepth() const { return static_cast<int>(FSaved.size()); }
+  // Whether the context has drawing state (the graphics layer's contexts do); every drawing call
+  // asks, so it is a flag rather than a cast.
+  bool CanDraw() const { return FCanDraw; }
 
 protected:
+  void SetCanDraw() { FCanDraw = true; }
   // Isotropic mode keeps one unit the same length on both axes by shrinking the viewport extent
   // on the axis that would stretch more.
   void AdjustIsotropic();
@@ -114,6 +118,7 @@ private:
   TDeviceCaps FCaps;
   TMappingState FMapping;
   std::vector<TMappingState> FSaved;
+  bool FCanDraw = false;
 };
 
 using HDC = TDeviceContext*;

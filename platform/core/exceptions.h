@@ -65,20 +65,21 @@ public:
 // Raises the silent exception.
 [[noreturn]] void Abort();
 
-// The platform's messages, in the language of this build.
+// The platform's messages: English, except the list errors and the integer conversion error,
+// whose German wording programs and their users rely on.
 namespace PlatformText {
 inline constexpr const char* ListIndexError = "Der Index der Liste überschreitet das Maximum (%d)";
 inline constexpr const char* ListCapacityError = "Die Kapazität der Liste ist erschöpft (%d)";
 inline constexpr const char* ListCountError = "Zu viele Einträge in der Liste (%d)";
-inline constexpr const char* ReadError = "Stream-Lesefehler";
-inline constexpr const char* WriteError = "Stream-Schreibfehler";
-inline constexpr const char* FOpenError = "Datei %s kann nicht geöffnet werden";
-inline constexpr const char* FCreateError = "Datei %s kann nicht erstellt werden";
+inline constexpr const char* ReadError = "Stream read error";
+inline constexpr const char* WriteError = "Stream write error";
+inline constexpr const char* FOpenError = "Cannot open file %s";
+inline constexpr const char* FCreateError = "Cannot create file %s";
 inline constexpr const char* InvalidInteger = "'%s' ist kein gültiger Integerwert";
-inline constexpr const char* OperationAborted = "Operation abgebrochen";
-inline constexpr const char* AbstractError = "Abstrakter Fehler";
-inline constexpr const char* FileNotFound = "Datei nicht gefunden";
-inline constexpr const char* InvalidNumericInput = "Ungültige numerische Eingabe";
-inline constexpr const char* FileNotOpen = "Datei nicht geöffnet";
-inline constexpr const char* ReadBeyondEnd = "Lesen über Dateiende";
+inline constexpr const char* OperationAborted = "Operation aborted";
+inline constexpr const char* AbstractError = "Abstract error";
+inline constexpr const char* FileNotFound = "File not found";
+inline constexpr const char* InvalidNumericInput = "Invalid numeric input";
+inline constexpr const char* FileNotOpen = "File not open";
+inline constexpr const char* ReadBeyondEnd = "Read beyond end of file";
 }  // namespace PlatformText

@@ -50,7 +50,7 @@ std::string Pad(std::string text, const Directive& d) {
 }
 
 [[noreturn]] void FormatError(std::string_view format) {
-  throw EConvertError("Format '" + std::string(format) + "' ungültig oder nicht kompatibel mit Argument");
+  throw EConvertError("Format '" + std::string(format) + "' invalid or incompatible with argument");
 }
 
 std::string FormatInteger(Int64 value, const Directive& d) {

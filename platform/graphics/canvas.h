@@ -40,9 +40,18 @@ public:
   TPen* Pen() const { return FPen.get(); }
   TBrush* Brush() const { return FBrush.get(); }
   TFont* Font() const { return FFont.get(); }
-  void SetPen(const TPen* Value) { FPen->Assign(Value); }
-  void SetBrush(const TBrush* Value) { FBrush->Assign(Value); }
-  void SetFont(const TFont* Value) { FFont->Assign(Value); }
+  void SetPen(const TPen* Value) {
+    if (Value != nullptr) FPen->AssignPen(*Value);
+    else FPen->Assign(Value);
+  }
+  void SetBrush(const TBrush* Value) {
+    if (Value != nullptr) FBrush->AssignBrush(*Value);
+    else FBrush->Assign(Value);
+  }
+  void SetFont(const TFont* Value) {
+    if (Value != nullptr) FFont->AssignFont(*Value);
+    else FFont->Assign(Value);
+  }
   TCopyMode CopyMode() const { return FCopyMode; }
   void SetCopyMode(TCopyMode Value) { FCopyMode = Value; }
 

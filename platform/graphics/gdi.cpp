@@ -200,6 +200,7 @@ bool GetObject(HGDIOBJ Object, LOGFONT& Font) {
 // ---- The context with drawing state -------------------------------------------------------
 
 TGraphicsDC::TGraphicsDC(const TDeviceCaps& Caps) : TDeviceContext(Caps) {
+  SetCanDraw();
   FState.Pen = StockObject(BLACK_PEN);
   FState.Brush = StockObject(WHITE_BRUSH);
   FState.Font = StockObject(SYSTEM_FONT);
@@ -326,7 +327,7 @@ COLORREF TGraphicsDC::GetPixelAt(TPoint) { return CLR_INVALID; }
 bool TGraphicsDC::PatternBlt(const TRect&, LongWord) { return false; }
 bool TGraphicsDC::Blt(const TRect&, TGraphicsDC&, const TRect&, LongWord) { return false; }
 
-TGraphicsDC* GraphicsDC(HDC DC) { return dynamic_cast<TGraphicsDC*>(DC); }
+TGraphicsDC* GraphicsDC(HDC DC) { return DC != nullptr && DC->CanDraw() ? static_cast<TGraphicsDC*>(DC) : nullptr; }
 
 // ---- Selection and state -----------------------------------------------------------------
 

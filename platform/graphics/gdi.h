@@ -341,6 +341,12 @@ bool StretchBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, H
 HDC CreateCompatibleDC(HDC DC);
 bool DeleteDC(HDC DC);
 
+// A context keeps one painter for all its calls and applies only what changed between them. Off,
+// every call begins a painter of its own, applies the whole state, draws fill and outline
+// separately and ends the painter again: the plain way, whose pixels must be the same.
+void SetPersistentPainting(bool On);
+bool PersistentPainting();
+
 // Images and pictures that cannot be read or are not what they claim to be.
 class EInvalidGraphic : public Exception { using Exception::Exception; };
 class EInvalidGraphicOperation : public Exception { using Exception::Exception; };

@@ -1,6 +1,9 @@
 #include "platform/graphics/graphics.h"
 
 #include <array>
+#include <map>
+#include <string>
+#include <tuple>
 #include <cstdlib>
 
 #include "platform/core/system.h"
@@ -21,10 +24,78 @@ COLORREF ColorToRGB(TColor Color) {
   return static_cast<COLORREF>(Color) & 0xFFFFFF;
 }
 
+// ---- Platform objects shared by their description ----------------------------------------
+
+namespace {
+
+// Tools with equal properties share one platform object. An entry nobody uses stays for a
+// while, so that a tool switching between a few colours finds its objects again.
+struct TSharedHandle {
+  HGDIOBJ Handle = nullptr;
+  int Users = 0;
+};
+using THandleKey = std::tuple<int, Integer, Integer, Integer, Integer, std::string>;
+constexpr std::size_t KeptUnusedHandles = 256;
+
+// Both live for the rest of the process, so that tools freed during exit still find them.
+std::map<THandleKey, TSharedHandle>& SharedHandles() {
+  static auto* handles = new std::map<THandleKey, TSharedHandle>;
+  return *handles;
+}
+
+std::map<HGDIOBJ, THandleKey>& SharedKeys() {
+  static auto* keys = new std::map<HGDIOBJ, THandleKey>;
+  return *keys;
+}
+
+std::size_t& UnusedHandles() {
+  static std::size_t unused = 0;
+  return unused;
+}
+
+template <typename F>
+HGDIOBJ AcquireShared(const THandleKey& Key, F&& Create) {
+  TSharedHandle& entry = SharedHandles()[Key];
+  if (entry.Handle == nullptr) {
+    entry.Handle = Create();
+    SharedKeys()[entry.Handle] = Key;
+  } else if (entry.Users == 0) {
+    --UnusedHandles();
+  }
+  ++entry.Users;
+  return entry.Handle;
+}
+
+void ReleaseShared(HGDIOBJ Handle) {
+  const auto key = SharedKeys().find(Handle);
+  if (key == SharedKeys().end()) {
+    DeleteObject(Handle);
+    return;
+  }
+  auto& handles = SharedHandles();
+  TSharedHandle& entry = handles[key->second];
+  if (--entry.Users > 0) return;
+  if (++UnusedHandles() <= KeptUnusedHandles) return;
+  // Too many kept: every unused object goes (a context that still has one selected keeps it
+  // alive until it lets go).
+  for (auto it = handles.begin(); it != handles.end();) {
+    if (it->second.Users == 0) {
+      SharedKeys().erase(it->second.Handle);
+      DeleteObject(it->second.Handle);
+      it = handles.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  UnusedHandles() = 0;
+}
+
+}  // namespace
+
 // ---- TGraphicsObject ---------------------------------------------------------------------
 
 TGraphicsObject::~TGraphicsObject() {
-  if (FHandle != nullptr) DeleteObject(FHandle);
+  if (FHandle != nullptr) ReleaseShared(FHandle);
 }
 
 HGDIOBJ TGraphicsObject::Handle() {
@@ -33,8 +104,7 @@ HGDIOBJ TGraphicsObject::Handle() {
 }
 
 void TGraphicsObject::Changed() {
-  // A context that still has the old object selected keeps it alive until it lets go.
-  if (FHandle != nullptr) DeleteObject(FHandle);
+  if (FHandle != nullptr) ReleaseShared(FHandle);
   FHandle = nullptr;
   if (OnChange) OnChange(this);
 }
@@ -50,14 +120,19 @@ TPen::TPen() = default;
 
 void TPen::Assign(const TPersistent* Source) {
   if (const auto* pen = dynamic_cast<const TPen*>(Source)) {
-    FColor = pen->FColor;
-    FWidth = pen->FWidth;
-    FStyle = pen->FStyle;
-    FMode = pen->FMode;
-    Changed();
+    AssignPen(*pen);
     return;
   }
   TGraphicsObject::Assign(Source);
+}
+
+void TPen::AssignPen(const TPen& Source) {
+  if (FColor == Source.FColor && FWidth == Source.FWidth && FStyle == Source.FStyle && FMode == Source.FMode) return;
+  FColor = Source.FColor;
+  FWidth = Source.FWidth;
+  FStyle = Source.FStyle;
+  FMode = Source.FMode;
+  Changed();
 }
 
 void TPen::SetColor(TColor Value) {
@@ -82,7 +157,9 @@ void TPen::SetMode(TPenMode Value) {
 }
 
 HGDIOBJ TPen::CreateHandle() const {
-  return CreatePen(static_cast<int>(FStyle), FWidth, ColorToRGB(FColor));
+  const COLORREF color = ColorToRGB(FColor);
+  return AcquireShared({OBJ_PEN, static_cast<Integer>(FStyle), FWidth, static_cast<Integer>(color), 0, {}},
+                       [&] { return CreatePen(static_cast<int>(FStyle), FWidth, color); });
 }
 
 // ---- TBrush ------------------------------------------------------------------------------
@@ -91,12 +168,17 @@ TBrush::TBrush() = default;
 
 void TBrush::Assign(const TPersistent* Source) {
   if (const auto* brush = dynamic_cast<const TBrush*>(Source)) {
-    FColor = brush->FColor;
-    FStyle = brush->FStyle;
-    Changed();
+    AssignBrush(*brush);
     return;
   }
   TGraphicsObject::Assign(Source);
+}
+
+void TBrush::AssignBrush(const TBrush& Source) {
+  if (FColor == Source.FColor && FStyle == Source.FStyle) return;
+  FColor = Source.FColor;
+  FStyle = Source.FStyle;
+  Changed();
 }
 
 void TBrush::SetColor(TColor Value) {
@@ -113,6 +195,12 @@ void TBrush::SetStyle(TBrushStyle Value) {
 }
 
 HGDIOBJ TBrush::CreateHandle() const {
+  const COLORREF color = FStyle == bsClear ? 0 : ColorToRGB(FColor);
+  return AcquireShared({OBJ_BRUSH, static_cast<Integer>(FStyle), 0, static_cast<Integer>(color), 0, {}},
+                       [&] { return CreateBrushHandle(); });
+}
+
+HGDIOBJ TBrush::CreateBrushHandle() const {
   switch (FStyle) {
     case bsSolid: return CreateSolidBrush(ColorToRGB(FColor));
     case bsClear: return CreateBrushIndirect({BS_NULL, 0, 0});
@@ -127,17 +215,24 @@ TFont::TFont() = default;
 
 void TFont::Assign(const TPersistent* Source) {
   if (const auto* font = dynamic_cast<const TFont*>(Source)) {
-    FName = font->FName;
-    FHeight = font->FHeight;
-    FStyle = font->FStyle;
-    FColor = font->FColor;
-    FPitch = font->FPitch;
-    FCharset = font->FCharset;
-    FPixelsPerInch = font->FPixelsPerInch;
-    Changed();
+    AssignFont(*font);
     return;
   }
   TGraphicsObject::Assign(Source);
+}
+
+void TFont::AssignFont(const TFont& Source) {
+  if (FName == Source.FName && FHeight == Source.FHeight && FStyle == Source.FStyle && FColor == Source.FColor &&
+      FPitch == Source.FPitch && FCharset == Source.FCharset && FPixelsPerInch == Source.FPixelsPerInch)
+    return;
+  FName = Source.FName;
+  FHeight = Source.FHeight;
+  FStyle = Source.FStyle;
+  FColor = Source.FColor;
+  FPitch = Source.FPitch;
+  FCharset = Source.FCharset;
+  FPixelsPerInch = Source.FPixelsPerInch;
+  Changed();
 }
 
 void TFont::SetName(const std::string& Value) {
@@ -191,6 +286,13 @@ void TFont::SetHandle(HFONT Value) {
 }
 
 HGDIOBJ TFont::CreateHandle() const {
+  const Integer style = (FStyle.Contains(fsBold) ? 1 : 0) | (FStyle.Contains(fsItalic) ? 2 : 0) |
+                        (FStyle.Contains(fsUnderline) ? 4 : 0) | (FStyle.Contains(fsStrikeOut) ? 8 : 0);
+  return AcquireShared({OBJ_FONT, FHeight, style, static_cast<Integer>(FPitch), FCharset, FName},
+                       [&] { return CreateFontHandle(); });
+}
+
+HGDIOBJ TFont::CreateFontHandle() const {
   LOGFONT lf;
   lf.lfHeight = FHeight;
   lf.lfWeight = FStyle.Contains(fsBold) ? FW_BOLD : FW_NORMAL;

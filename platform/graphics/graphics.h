@@ -58,12 +58,14 @@ class TGraphicsObject : public TPersistent {
 public:
   ~TGraphicsObject() override;
   TNotifyEvent OnChange;
-  // The platform object for the current properties, made on first use and owned by this tool.
+  // The platform object for the current properties, made on first use. Tools with the same
+  // properties share it; it stays valid until this tool changes or goes.
   HGDIOBJ Handle();
   bool HandleAllocated() const { return FHandle != nullptr; }
 
 protected:
-  // Forgets the platform object and tells the listeners.
+  // Forgets the platform object and tells the listeners. Setting a property to the value it has,
+  // or assigning an equal tool, changes nothing and tells nobody.
   void Changed();
   virtual HGDIOBJ CreateHandle() const = 0;
 
@@ -100,6 +102,8 @@ class TPen : public TGraphicsObject {
 public:
   TPen();
   void Assign(const TPersistent* Source) override;
+  // Assign for a source known to be a pen.
+  void AssignPen(const TPen& Source);
 
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -136,6 +140,7 @@ class TBrush : public TGraphicsObject {
 public:
   TBrush();
   void Assign(const TPersistent* Source) override;
+  void AssignBrush(const TBrush& Source);
 
   TColor Color() const { return FColor; }
   void SetColor(TColor Value);
@@ -146,6 +151,8 @@ protected:
   HGDIOBJ CreateHandle() const override;
 
 private:
+  HGDIOBJ CreateBrushHandle() const;
+
   TColor FColor = clWhite;
   TBrushStyle FStyle = bsSolid;
 };
@@ -168,6 +175,7 @@ class TFont : public TGraphicsObject {
 public:
   TFont();
   void Assign(const TPersistent* Source) override;
+  void AssignFont(const TFont& Source);
 
   const std::string& Name() const { return FName; }
   void SetName(const std::string& Value);
@@ -194,6 +202,8 @@ protected:
   HGDIOBJ CreateHandle() const override;
 
 private:
+  HGDIOBJ CreateFontHandle() const;
+
   std::string FName = "MS Sans Serif";
   Integer FHeight = -11;
   TFontStyles FStyle;

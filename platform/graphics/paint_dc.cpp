@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <unordered_map>
 
 #include "platform/core/system.h"
 #include "platform/graphics/private/qt_graphics.h"
@@ -45,67 +46,179 @@ double EllipseAngle(double dx, double dy, double rx, double ry) {
 
 }  // namespace
 
-// Opens (or borrows) a painter for one call and sets it up from the context's state.
-class TPaintDC::TPainterScope {
-public:
-  TPainterScope(TPaintDC& dc, bool applyRop) {
-    if (dc.FPainter != nullptr) {
-      FPainter = dc.FPainter;
-      FPainter->save();
-      FPainter->setWorldTransform(QTransform());
-    } else if (dc.FImage != nullptr && !dc.FImage->isNull()) {
-      FOwn.emplace(dc.FImage);
-      FPainter = &*FOwn;
-    } else {
-      return;
+namespace {
+
+// The context that keeps a painter open on each image.
+std::unordered_map<const QImage*, TPaintDC*>& OpenPainters() {
+  static std::unordered_map<const QImage*, TPaintDC*> open;
+  return open;
+}
+
+bool& PersistentFlag() {
+  static bool on = true;
+  return on;
+}
+
+// The pixels a path's outline covers with Pen, as drawn by an aliased painter.
+QRegion StrokedPixels(const QPainterPath& Path, const QPen& Pen) {
+  const int margin = Pen.width() + 2;
+  const QRect bounds = Path.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
+  QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    p.translate(-bounds.left(), -bounds.top());
+    QPen pen = Pen;
+    pen.setColor(Qt::black);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawPath(Path);
+  }
+  QRegion region;
+  for (int y = 0; y < mask.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    int x = 0;
+    while (x < mask.width()) {
+      while (x < mask.width() && qAlpha(line[x]) == 0) ++x;
+      const int start = x;
+      while (x < mask.width() && qAlpha(line[x]) != 0) ++x;
+      if (x > start) region += QRect(bounds.left() + start, bounds.top() + y, x - start, 1);
     }
-    FPainter->setRenderHint(QPainter::Antialiasing, false);
-    FPainter->setRenderHint(QPainter::TextAntialiasing, false);
-    FPainter->setRenderHint(QPainter::SmoothPixmapTransform, false);
-    if (dc.State().Clip) FPainter->setClipRegion(*dc.State().Clip);
-    else FPainter->setClipping(false);
-    FPainter->setBackground(ToQColor(dc.State().BkColor));
-    FPainter->setBackgroundMode(dc.State().BkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
-    FPainter->setCompositionMode(QPainter::CompositionMode_SourceOver);
-    if (applyRop) ApplyRop(dc.State().Rop2);
   }
-  ~TPainterScope() {
-    if (FPainter != nullptr && !FOwn) FPainter->restore();
+  return region;
+}
+
+}  // namespace
+
+void EndImagePainting(const QImage* Image) {
+  auto& open = OpenPainters();
+  const auto it = open.find(Image);
+  if (it != open.end()) it->second->EndPainting();
+}
+
+void SetPersistentPainting(bool On) { PersistentFlag() = On; }
+bool PersistentPainting() { return PersistentFlag(); }
+
+// The painter of one drawing call, set up from the context's state. A raster mode of the pen
+// applies to calls that draw with the pen or the brush; fills of regions, text and block
+// transfers copy.
+class TPaintDC::TCall {
+public:
+  TCall(TPaintDC& dc, bool applyRop) : FDC(dc) {
+    FPainter = dc.OpenPainter();
+    if (FPainter == nullptr) return;
+    QPainter::CompositionMode mode = QPainter::CompositionMode_SourceOver;
+    if (applyRop) {
+      switch (dc.State().Rop2) {
+        case R2_NOTXORPEN: mode = QPainter::RasterOp_NotSourceXorDestination; break;
+        case R2_XORPEN: mode = QPainter::RasterOp_SourceXorDestination; break;
+        case R2_NOT: mode = QPainter::RasterOp_NotDestination; break;
+        case R2_MASKPEN: mode = QPainter::RasterOp_SourceAndDestination; break;
+        case R2_MERGEPEN: mode = QPainter::RasterOp_SourceOrDestination; break;
+        case R2_BLACK: Forced = QColor(Qt::black); break;
+        case R2_WHITE: Forced = QColor(Qt::white); break;
+        case R2_NOP: FSkip = true; break;
+        default: break;
+      }
+    }
+    FCopies = mode == QPainter::CompositionMode_SourceOver;
+    FMode = mode;
+    dc.SetMode(FPainter, mode);
   }
-  TPainterScope(const TPainterScope&) = delete;
-  TPainterScope& operator=(const TPainterScope&) = delete;
+  ~TCall() {
+    if (!PersistentPainting()) FDC.EndPainting();
+  }
+  TCall(const TCall&) = delete;
+  TCall& operator=(const TCall&) = delete;
 
   QPainter* Painter() const { return FSkip ? nullptr : FPainter; }
+  // Whether a pixel painted twice in this call ends as if painted once (the pen's colours are
+  // opaque), so that fill and outline may overlap.
+  bool Copies() const { return FCopies; }
+  // Another painter had to paint meanwhile: the context's painter is begun and set up again.
+  // (A painter that stays active while a second one paints elsewhere can lose pixels of its
+  // next raster-mode fill.)
+  QPainter* Reopen() {
+    FDC.EndPainting();
+    FPainter = FDC.OpenPainter();
+    if (FPainter != nullptr) FDC.SetMode(FPainter, FMode);
+    return Painter();
+  }
   // A raster mode that ignores the pen colour paints with this one instead.
-  std::optional<QColor> ForcedColor;
+  std::optional<QColor> Forced;
 
 private:
-  void ApplyRop(int rop) {
-    switch (rop) {
-      case R2_NOTXORPEN: FPainter->setCompositionMode(QPainter::RasterOp_NotSourceXorDestination); break;
-      case R2_XORPEN: FPainter->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-      case R2_NOT:
-        FPainter->setCompositionMode(QPainter::RasterOp_NotDestination);
-        break;
-      case R2_MASKPEN: FPainter->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-      case R2_MERGEPEN: FPainter->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-      case R2_BLACK: ForcedColor = QColor(Qt::black); break;
-      case R2_WHITE: ForcedColor = QColor(Qt::white); break;
-      case R2_NOP: FSkip = true; break;
-      default: break;
-    }
-  }
-
+  TPaintDC& FDC;
   QPainter* FPainter = nullptr;
-  std::optional<QPainter> FOwn;
   bool FSkip = false;
+  bool FCopies = true;
+  QPainter::CompositionMode FMode = QPainter::CompositionMode_SourceOver;
 };
 
 TPaintDC::TPaintDC(QImage* Image, const TDeviceCaps& Caps) : TGraphicsDC(Caps), FImage(Image) {}
-TPaintDC::TPaintDC(QPainter* Painter, const TDeviceCaps& Caps) : TGraphicsDC(Caps), FPainter(Painter) {}
-TPaintDC::~TPaintDC() = default;
+TPaintDC::TPaintDC(QPainter* Painter, const TDeviceCaps& Caps)
+    : TGraphicsDC(Caps), FCallerPainter(Painter) {}
+TPaintDC::~TPaintDC() { EndPainting(); }
+
+void TPaintDC::EndPainting() {
+  FApplied = {};
+  if (!FOwnPainter) return;
+  FOwnPainter->end();
+  FOwnPainter.reset();
+  auto& open = OpenPainters();
+  const auto it = open.find(FImage);
+  if (it != open.end() && it->second == this) open.erase(it);
+}
+
+QPainter* TPaintDC::OpenPainter() {
+  QPainter* p = FCallerPainter;
+  if (p == nullptr) {
+    if (!FOwnPainter) {
+      if (FImage == nullptr || FImage->isNull()) return nullptr;
+      // One painter at a time on an image: another context's goes first.
+      EndImagePainting(FImage);
+      FOwnPainter.emplace(FImage);
+      OpenPainters()[FImage] = this;
+      FApplied = {};
+    }
+    p = &*FOwnPainter;
+  }
+  if (!p->isActive()) return nullptr;
+  if (!FApplied.Valid) {
+    p->setWorldTransform(QTransform());
+    p->setRenderHint(QPainter::Antialiasing, false);
+    p->setRenderHint(QPainter::TextAntialiasing, false);
+    p->setRenderHint(QPainter::SmoothPixmapTransform, false);
+    p->setCompositionMode(QPainter::CompositionMode_SourceOver);
+    FApplied = {};
+    FApplied.Valid = true;
+  }
+  const std::optional<QRegion>& clip = State().Clip;
+  if (!FApplied.ClipValid || FApplied.Clip.has_value() != clip.has_value() ||
+      (clip && *FApplied.Clip != *clip)) {
+    if (clip) p->setClipRegion(*clip);
+    else p->setClipping(false);
+    FApplied.Clip = clip;
+    FApplied.ClipValid = true;
+  }
+  if (FApplied.BkMode != State().BkMode || FApplied.BkColor != State().BkColor) {
+    p->setBackground(ToQColor(State().BkColor));
+    p->setBackgroundMode(State().BkMode == OPAQUE ? Qt::OpaqueMode : Qt::TransparentMode);
+    FApplied.BkMode = State().BkMode;
+    FApplied.BkColor = State().BkColor;
+  }
+  return p;
+}
+
+void TPaintDC::SetMode(QPainter* P, QPainter::CompositionMode Mode) {
+  if (FApplied.Mode == Mode) return;
+  P->setCompositionMode(Mode);
+  FApplied.Mode = Mode;
+}
 
 void TPaintDC::SetOwnedImage(QImage Image) {
+  EndPainting();
   FOwnedImage = std::move(Image);
   FImage = &*FOwnedImage;
   TDeviceCaps caps = Caps();
@@ -126,11 +239,18 @@ QPointF TPaintDC::DevicePoint(TPoint P) const {
 
 bool TPaintDC::PenVisible() const { return State().Pen->Pen.lopnStyle != PS_NULL; }
 
-QPen TPaintDC::DevicePen() const {
+const QPen& TPaintDC::DevicePen() {
   const LOGPEN& lp = State().Pen->Pen;
-  if (lp.lopnStyle == PS_NULL) return QPen(Qt::NoPen);
   // Widths 0 and 1 are one pixel whatever the mapping; wider pens scale with the X axis.
   const int width = lp.lopnWidth.X <= 1 ? 1 : std::max(1, LengthToDevice(lp.lopnWidth.X, false));
+  if (width == FPenKeyWidth && lp.lopnStyle == FPenKey.lopnStyle && lp.lopnColor == FPenKey.lopnColor)
+    return FPen;
+  FPenKey = lp;
+  FPenKeyWidth = width;
+  if (lp.lopnStyle == PS_NULL) {
+    FPen = QPen(Qt::NoPen);
+    return FPen;
+  }
   QPen pen(ToQColor(lp.lopnColor));
   pen.setWidth(width);
   if (width == 1) {
@@ -143,31 +263,59 @@ QPen TPaintDC::DevicePen() const {
     pen.setCapStyle(Qt::RoundCap);
     pen.setJoinStyle(Qt::RoundJoin);
   }
-  return pen;
+  FPen = pen;
+  FPenFill = QBrush(pen.color());
+  return FPen;
 }
 
-QBrush TPaintDC::DeviceBrush(HGDIOBJ Brush) const {
+const QBrush& TPaintDC::DeviceBrush(HGDIOBJ Brush) {
   const LOGBRUSH& lb = Brush->Brush;
+  if (lb.lbStyle == FBrushKey.lbStyle && lb.lbColor == FBrushKey.lbColor && lb.lbHatch == FBrushKey.lbHatch)
+    return FBrush;
+  FBrushKey = lb;
   switch (lb.lbStyle) {
-    case BS_NULL: return QBrush(Qt::NoBrush);
-    case BS_HATCHED: return QBrush(ToQColor(lb.lbColor), HatchStyle(lb.lbHatch));
-    default: return QBrush(ToQColor(lb.lbColor));
+    case BS_NULL: FBrush = QBrush(Qt::NoBrush); break;
+    case BS_HATCHED: FBrush = QBrush(ToQColor(lb.lbColor), HatchStyle(lb.lbHatch)); break;
+    default: FBrush = QBrush(ToQColor(lb.lbColor)); break;
   }
+  return FBrush;
 }
 
-void TPaintDC::StrokeAndFill(TPainterScope& Scope, const QPainterPath& Outline, const QPainterPath& Fill) {
-  QPainter* p = Scope.Painter();
+void TPaintDC::StrokeAndFill(TCall& Call, const QPainterPath& Outline, const QPainterPath& Fill) {
+  QPainter* p = Call.Painter();
   if (p == nullptr) return;
   QBrush brush = DeviceBrush(State().Brush);
-  if (Scope.ForcedColor && brush.style() != Qt::NoBrush) brush.setColor(*Scope.ForcedColor);
-  if (!Fill.isEmpty() && brush.style() != Qt::NoBrush) {
+  if (Call.Forced && brush.style() != Qt::NoBrush) brush.setColor(*Call.Forced);
+  QPen pen = DevicePen();
+  if (Call.Forced) pen.setColor(*Call.Forced);
+  const bool fill = !Fill.isEmpty() && brush.style() != Qt::NoBrush;
+  const bool stroke = !Outline.isEmpty() && pen.style() != Qt::NoPen;
+  const bool sameShape = &Outline == &Fill;
+  if (fill && stroke && sameShape && Call.Copies() && PersistentPainting()) {
+    // Filling and then outlining the same shape is what one call does.
+    p->setPen(pen);
+    p->setBrush(brush);
+    p->drawPath(Outline);
+    return;
+  }
+  if (fill) {
     p->setPen(Qt::NoPen);
     p->setBrush(brush);
+    if (stroke && sameShape && !Call.Copies()) {
+      // A raster mode combines each pixel once: the fill leaves out what the outline paints.
+      QRegion inside = QRegion(Fill.boundingRect().toAlignedRect()).subtracted(StrokedPixels(Outline, pen));
+      if (State().Clip) inside &= *State().Clip;
+      p = Call.Reopen();
+      if (p == nullptr) return;
+      p->setPen(Qt::NoPen);
+      p->setBrush(brush);
+      p->setClipRegion(inside);
+      FApplied.ClipValid = false;
+    }
     p->drawPath(Fill);
   }
-  QPen pen = DevicePen();
-  if (Scope.ForcedColor) pen.setColor(*Scope.ForcedColor);
-  if (!Outline.isEmpty() && pen.style() != Qt::NoPen) {
+  if (stroke) {
+    if (!FApplied.ClipValid) p = OpenPainter();
     p->setPen(pen);
     p->setBrush(Qt::NoBrush);
     p->drawPath(Outline);
@@ -175,7 +323,7 @@ void TPaintDC::StrokeAndFill(TPainterScope& Scope, const QPainterPath& Outline, 
 }
 
 bool TPaintDC::DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, int Lines) {
-  TPainterScope scope(*this, true);
+  TCall call(*this, true);
   QPainterPath outline;
   std::size_t k = 0;
   for (int i = 0; i < Lines; ++i) {
@@ -185,8 +333,8 @@ bool TPaintDC::DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, in
       else outline.lineTo(p);
     }
   }
-  StrokeAndFill(scope, outline, {});
-  return scope.Painter() != nullptr || State().Rop2 == R2_NOP;
+  StrokeAndFill(call, outline, {});
+  return call.Painter() != nullptr || State().Rop2 == R2_NOP;
 }
 
 bool TPaintDC::DrawLineTo(TPoint To) {
@@ -195,20 +343,18 @@ bool TPaintDC::DrawLineTo(TPoint To) {
 }
 
 bool TPaintDC::DrawPolyPolygon(const TPoint* Points, const Integer* Counts, int Polygons) {
-  TPainterScope scope(*this, true);
-  QPainterPath outline;
-  QPainterPath fill;
-  fill.setFillRule(State().PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
+  TCall call(*this, true);
+  QPainterPath path;
+  path.setFillRule(State().PolyFillMode == WINDING ? Qt::WindingFill : Qt::OddEvenFill);
   std::size_t k = 0;
   for (int i = 0; i < Polygons; ++i) {
     QPolygonF polygon;
     for (Integer j = 0; j < Counts[i]; ++j, ++k) polygon << DevicePoint(Points[k]);
-    fill.addPolygon(polygon);
-    fill.closeSubpath();
-    outline.addPolygon(polygon);
-    outline.closeSubpath();
+    path.addPolygon(polygon);
+    path.closeSubpath();
   }
-  StrokeAndFill(scope, outline, fill);
+  // Under a raster mode the outline is combined over the fill, as it always was.
+  StrokeAndFill(call, path, call.Copies() ? path : QPainterPath(path));
   return true;
 }
 
@@ -220,34 +366,57 @@ int FillInset(int penWidth) { return penWidth <= 0 ? 0 : (penWidth + 1) / 2; }
 bool TPaintDC::DrawRectangle(const TRect& R) {
   const QRect d = DeviceRect(R);
   if (d.isEmpty()) return true;
-  TPainterScope scope(*this, true);
-  const int inset = PenVisible() ? FillInset(DevicePen().width()) : 0;
+  TCall call(*this, true);
+  QPainter* p = call.Painter();
+  if (p == nullptr) return true;
+  const QPen& pen = DevicePen();
+  const QBrush& brush = DeviceBrush(State().Brush);
+  if (PersistentPainting() && call.Copies() && !call.Forced) {
+    // In plain colours a rectangle is block fills: a one-pixel solid outline covers exactly the
+    // rectangle's edge pixels, and its fill the pixels inside.
+    const bool solidBrush = brush.style() == Qt::SolidPattern;
+    if (pen.style() == Qt::NoPen && (solidBrush || brush.style() == Qt::NoBrush)) {
+      if (solidBrush) p->fillRect(d, brush);
+      return true;
+    }
+    const Cardinal style = State().Pen->Pen.lopnStyle;
+    if (solidBrush && (style == PS_SOLID || style == PS_INSIDEFRAME) && pen.width() == 1 &&
+        d.width() > 1 && d.height() > 1) {
+      p->fillRect(d, FPenFill);
+      if (d.width() > 2 && d.height() > 2) p->fillRect(d.adjusted(1, 1, -1, -1), brush);
+      return true;
+    }
+  }
+  const int inset = PenVisible() ? FillInset(pen.width()) : 0;
   QPainterPath fill;
   fill.addRect(QRectF(d).adjusted(inset, inset, -inset, -inset));
   QPainterPath outline;
   outline.addRect(QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1));
-  StrokeAndFill(scope, outline, fill);
+  StrokeAndFill(call, outline, fill);
   return true;
 }
 
 bool TPaintDC::DrawEllipse(const TRect& R) {
   const QRect d = DeviceRect(R);
   if (d.isEmpty()) return true;
-  TPainterScope scope(*this, true);
-  const int inset = PenVisible() ? FillInset(DevicePen().width()) : 0;
-  QPainterPath fill;
-  fill.addEllipse(QRectF(d).adjusted(inset, inset, -inset, -inset));
-  QPainterPath outline;
-  // Qt's aliased ellipse covers its rectangle's edges only when they pass through pixel centres.
-  outline.addEllipse(QRectF(d.left() + 0.5, d.top() + 0.5, d.width() - 1, d.height() - 1));
-  StrokeAndFill(scope, outline, fill);
+  TCall call(*this, true);
+  QPainterPath path;
+  if (PenVisible()) {
+    // Fill and outline are one shape, so nothing shows between them. Qt's aliased ellipse
+    // covers its rectangle's edges only when they pass through pixel centres.
+    path.addEllipse(QRectF(d.left() + 0.5, d.top() + 0.5, d.width() - 1, d.height() - 1));
+    StrokeAndFill(call, path, path);
+  } else {
+    path.addEllipse(QRectF(d));
+    StrokeAndFill(call, {}, path);
+  }
   return true;
 }
 
 bool TPaintDC::DrawRoundRect(const TRect& R, Integer Width, Integer Height) {
   const QRect d = DeviceRect(R);
   if (d.isEmpty()) return true;
-  TPainterScope scope(*this, true);
+  TCall call(*this, true);
   const double rx = std::min(LengthToDevice(Width, false), d.width()) / 2.0;
   const double ry = std::min(LengthToDevice(Height, true), d.height()) / 2.0;
   const int inset = PenVisible() ? FillInset(DevicePen().width()) : 0;
@@ -255,14 +424,14 @@ bool TPaintDC::DrawRoundRect(const TRect& R, Integer Width, Integer Height) {
   fill.addRoundedRect(QRectF(d).adjusted(inset, inset, -inset, -inset), rx, ry);
   QPainterPath outline;
   outline.addRoundedRect(QRectF(d.left(), d.top(), d.width() - 1, d.height() - 1), rx, ry);
-  StrokeAndFill(scope, outline, fill);
+  StrokeAndFill(call, outline, fill);
   return true;
 }
 
 bool TPaintDC::DrawArc(TArcKind Kind, const TRect& Box, TPoint Start, TPoint End) {
   const QRect d = DeviceRect(Box);
   if (d.isEmpty()) return true;
-  TPainterScope scope(*this, true);
+  TCall call(*this, true);
   const QRectF rect(d.left(), d.top(), d.width() - 1, d.height() - 1);
   const QPointF centre = rect.center();
   const double rx = std::max(rect.width() / 2, 0.5);
@@ -277,14 +446,15 @@ bool TPaintDC::DrawArc(TArcKind Kind, const TRect& Box, TPoint Start, TPoint End
   else path.arcMoveTo(rect, a1);
   path.arcTo(rect, a1, sweep);
   if (Kind != TArcKind::Arc) path.closeSubpath();
-  StrokeAndFill(scope, path, Kind == TArcKind::Arc ? QPainterPath() : path);
+  if (Kind == TArcKind::Arc) StrokeAndFill(call, path, QPainterPath());
+  else StrokeAndFill(call, path, call.Copies() ? path : QPainterPath(path));
   return true;
 }
 
 bool TPaintDC::FillRegion(const QRegion& Logical, HBRUSH Brush) {
   // Region fills copy the brush whatever the pen's raster mode, like rectangle fills.
-  TPainterScope scope(*this, false);
-  QPainter* p = scope.Painter();
+  TCall call(*this, false);
+  QPainter* p = call.Painter();
   if (p == nullptr) return false;
   p->setPen(Qt::NoPen);
   p->setBrush(DeviceBrush(Brush));
@@ -293,8 +463,8 @@ bool TPaintDC::FillRegion(const QRegion& Logical, HBRUSH Brush) {
 }
 
 bool TPaintDC::DrawTextOut(TPoint P, unsigned Options, const TRect* R, std::string_view Text) {
-  TPainterScope scope(*this, false);
-  QPainter* p = scope.Painter();
+  TCall call(*this, false);
+  QPainter* p = call.Painter();
   if (p == nullptr) return false;
   const QFont font = DeviceFont();
   const QFontMetricsF fm(font);
@@ -305,7 +475,10 @@ bool TPaintDC::DrawTextOut(TPoint P, unsigned Options, const TRect* R, std::stri
   if (R != nullptr && (Options & (ETO_CLIPPED | ETO_OPAQUE))) {
     const QRect box = DeviceRect(*R);
     if (Options & ETO_OPAQUE) p->fillRect(box, ToQColor(State().BkColor));
-    if (Options & ETO_CLIPPED) p->setClipRect(box, Qt::IntersectClip);
+    if (Options & ETO_CLIPPED) {
+      p->setClipRect(box, Qt::IntersectClip);
+      FApplied.ClipValid = false;
+    }
   }
   // The reference point is where the alignment flags put it on the unrotated text.
   const unsigned align = State().TextAlign;
@@ -322,7 +495,7 @@ bool TPaintDC::DrawTextOut(TPoint P, unsigned Options, const TRect* R, std::stri
   p->setFont(font);
   p->setPen(ToQColor(State().TextColor));
   p->drawText(QPointF(dx, dy + ascent), text);
-  if (!FPainter) p->resetTransform();
+  p->resetTransform();
   return true;
 }
 
@@ -331,12 +504,13 @@ bool TPaintDC::SetPixelAt(TPoint P, COLORREF Color) {
   if (State().Clip && !State().Clip->contains(QPoint(d.X, d.Y))) return false;
   if (FImage != nullptr) {
     if (!FImage->valid(d.X, d.Y)) return false;
+    EndPainting();
     FImage->setPixel(d.X, d.Y, ToQColor(Color).rgb());
     return true;
   }
-  TPainterScope scope(*this, false);
-  if (scope.Painter() == nullptr) return false;
-  scope.Painter()->fillRect(QRect(d.X, d.Y, 1, 1), ToQColor(Color));
+  TCall call(*this, false);
+  if (call.Painter() == nullptr) return false;
+  call.Painter()->fillRect(QRect(d.X, d.Y, 1, 1), ToQColor(Color));
   return true;
 }
 
@@ -350,14 +524,14 @@ COLORREF TPaintDC::GetPixelAt(TPoint P) {
 bool TPaintDC::PatternBlt(const TRect& R, LongWord Rop) {
   const QRect d = DeviceRect(R);
   if (d.isEmpty()) return true;
-  TPainterScope scope(*this, false);
-  QPainter* p = scope.Painter();
+  TCall call(*this, false);
+  QPainter* p = call.Painter();
   if (p == nullptr) return false;
   switch (Rop) {
     case BLACKNESS: p->fillRect(d, Qt::black); return true;
     case WHITENESS: p->fillRect(d, Qt::white); return true;
     case DSTINVERT:
-      p->setCompositionMode(QPainter::RasterOp_NotDestination);
+      SetMode(p, QPainter::RasterOp_NotDestination);
       p->fillRect(d, Qt::black);
       return true;
     case PATCOPY:
@@ -378,22 +552,22 @@ bool TPaintDC::Blt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, Lo
   // Nearest-neighbour stretching keeps the colours exact, which the mask technique needs.
   QImage part = source->copy(from).convertToFormat(QImage::Format_RGB32);
   if (part.size() != to.size()) part = part.scaled(to.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
-  TPainterScope scope(*this, false);
-  QPainter* p = scope.Painter();
+  TCall call(*this, false);
+  QPainter* p = call.Painter();
   if (p == nullptr) return false;
   switch (Rop) {
-    case SRCCOPY: p->setCompositionMode(QPainter::CompositionMode_Source); break;
-    case SRCAND: p->setCompositionMode(QPainter::RasterOp_SourceAndDestination); break;
-    case SRCPAINT: p->setCompositionMode(QPainter::RasterOp_SourceOrDestination); break;
-    case SRCINVERT: p->setCompositionMode(QPainter::RasterOp_SourceXorDestination); break;
-    case SRCERASE: p->setCompositionMode(QPainter::RasterOp_SourceAndNotDestination); break;
+    case SRCCOPY: SetMode(p, QPainter::CompositionMode_Source); break;
+    case SRCAND: SetMode(p, QPainter::RasterOp_SourceAndDestination); break;
+    case SRCPAINT: SetMode(p, QPainter::RasterOp_SourceOrDestination); break;
+    case SRCINVERT: SetMode(p, QPainter::RasterOp_SourceXorDestination); break;
+    case SRCERASE: SetMode(p, QPainter::RasterOp_SourceAndNotDestination); break;
     case NOTSRCCOPY:
       part.invertPixels();
-      p->setCompositionMode(QPainter::CompositionMode_Source);
+      SetMode(p, QPainter::CompositionMode_Source);
       break;
     case MERGEPAINT:
       part.invertPixels();
-      p->setCompositionMode(QPainter::RasterOp_SourceOrDestination);
+      SetMode(p, QPainter::RasterOp_SourceOrDestination);
       break;
     default: return false;
   }

@@ -104,11 +104,18 @@ private:
   std::unique_ptr<TDeviceContext> FDC;
 };
 
-QImage& BitmapImage(TBitmap& Bitmap) { return Bitmap.FImpl->Image; }
+// Whoever asks for the image to change it sees the canvas's painting ended first.
+QImage& BitmapImage(TBitmap& Bitmap) {
+  EndImagePainting(&Bitmap.FImpl->Image);
+  return Bitmap.FImpl->Image;
+}
 const QImage& BitmapImage(const TBitmap& Bitmap) { return Bitmap.FImpl->Image; }
 
 TBitmap::TBitmap() : FImpl(std::make_unique<TImpl>()) {}
-TBitmap::~TBitmap() = default;
+TBitmap::~TBitmap() {
+  // A context of another owner (a print job's page) may still paint on the image.
+  EndImagePainting(&FImpl->Image);
+}
 
 void TBitmap::ImageReplaced() {
   if (FCanvas) FCanvas->ImageReplaced();
@@ -116,6 +123,7 @@ void TBitmap::ImageReplaced() {
 }
 
 void TBitmap::Assign(const TPersistent* Source) {
+  EndImagePainting(&FImpl->Image);
   if (Source == nullptr) {
     FImpl->Image = QImage();
     ImageReplaced();
@@ -148,6 +156,7 @@ void TBitmap::SetHeight(Integer Value) { SetSize(Width(), Value); }
 
 void TBitmap::SetSize(Integer AWidth, Integer AHeight) {
   if (AWidth == Width() && AHeight == Height()) return;
+  EndImagePainting(&FImpl->Image);
   QImage image;
   if (AWidth > 0 && AHeight > 0) {
     image = QImage(AWidth, AHeight, QImage::Format_RGB32);
@@ -201,6 +210,7 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   QImageReader reader(&buffer, format);
   QImage image;
   if (!reader.read(&image) || image.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
+  EndImagePainting(&FImpl->Image);
   FImpl->Image = image.convertToFormat(QImage::Format_RGB32);
   ImageReplaced();
 }

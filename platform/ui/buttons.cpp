@@ -24,15 +24,15 @@ const TKindLook& KindLook(TBitBtnKind Kind) {
   static const TKindLook looks[] = {
       {"", mrNone, QStyle::SP_CustomBase},
       {"OK", mrOk, QStyle::SP_DialogOkButton},
-      {"Abbrechen", mrCancel, QStyle::SP_DialogCancelButton},
-      {"&Hilfe", mrNone, QStyle::SP_DialogHelpButton},
-      {"&Ja", mrYes, QStyle::SP_DialogYesButton},
-      {"&Nein", mrNo, QStyle::SP_DialogNoButton},
-      {"&Schließen", mrNone, QStyle::SP_DialogCloseButton},
-      {"Abbrechen", mrAbort, QStyle::SP_DialogAbortButton},
-      {"&Wiederholen", mrRetry, QStyle::SP_DialogRetryButton},
-      {"&Ignorieren", mrIgnore, QStyle::SP_DialogIgnoreButton},
-      {"&Alle", mrAll, QStyle::SP_DialogYesToAllButton},
+      {"Cancel", mrCancel, QStyle::SP_DialogCancelButton},
+      {"&Help", mrNone, QStyle::SP_DialogHelpButton},
+      {"&Yes", mrYes, QStyle::SP_DialogYesButton},
+      {"&No", mrNo, QStyle::SP_DialogNoButton},
+      {"&Close", mrNone, QStyle::SP_DialogCloseButton},
+      {"Abort", mrAbort, QStyle::SP_DialogAbortButton},
+      {"&Retry", mrRetry, QStyle::SP_DialogRetryButton},
+      {"&Ignore", mrIgnore, QStyle::SP_DialogIgnoreButton},
+      {"&All", mrAll, QStyle::SP_DialogYesToAllButton},
   };
   return looks[Kind];
 }

@@ -330,6 +330,7 @@ void TWinControl::CreateWnd() {
                            });
   Native().Widget = FrameWidget(FHandle);
   SetWindowText(FHandle, params.Caption);
+  FrameWidget(FHandle)->setCursor(Qt::ArrowCursor);
   ClientWidget(FHandle)->setCursor(NativeCursor(Screen()->Cursors(Cursor())));
   EnableWindow(FHandle, Enabled());
   for (TControl* child : FControls) child->CreateNativeWidget();
@@ -400,8 +401,12 @@ void TWinControl::SetColor(TColor Value) {
 }
 
 void TWinControl::SetCursor(TCursor Value) {
+  // The cursor belongs to the client area; the frame around it, and the scroll bars in the frame,
+  // show the arrow.
   TControl::SetCursor(Value);
-  if (FHandle != nullptr) ClientWidget(FHandle)->setCursor(NativeCursor(Screen()->Cursors(Value)));
+  if (FHandle == nullptr) return;
+  FrameWidget(FHandle)->setCursor(Qt::ArrowCursor);
+  ClientWidget(FHandle)->setCursor(NativeCursor(Screen()->Cursors(Value)));
 }
 
 void TWinControl::SetCaption(const std::string& Value) {

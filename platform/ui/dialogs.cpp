@@ -46,10 +46,10 @@ QString DefaultExtension(const std::string& DefaultExt) {
 
 std::string MessageDlgCaption(TMsgDlgType DlgType) {
   switch (DlgType) {
-    case mtWarning: return "Warnung";
-    case mtError: return "Fehler";
+    case mtWarning: return "Warning";
+    case mtError: return "Error";
     case mtInformation: return "Information";
-    case mtConfirmation: return "Bestätigen";
+    case mtConfirmation: return "Confirm";
     case mtCustom: break;
   }
   return QCoreApplication::applicationName().toStdString();
@@ -75,14 +75,14 @@ TModalResult TDialogService::MessageDlg(const std::string& Msg, TMsgDlgType DlgT
     TModalResult Result;
   };
   static const TButton buttons[] = {
-      {mbYes, "&Ja", QMessageBox::YesRole, mrYes},
-      {mbNo, "&Nein", QMessageBox::NoRole, mrNo},
+      {mbYes, "&Yes", QMessageBox::YesRole, mrYes},
+      {mbNo, "&No", QMessageBox::NoRole, mrNo},
       {mbOK, "OK", QMessageBox::AcceptRole, mrOk},
-      {mbCancel, "Abbrechen", QMessageBox::RejectRole, mrCancel},
-      {mbAbort, "&Abbrechen", QMessageBox::RejectRole, mrAbort},
-      {mbRetry, "&Wiederholen", QMessageBox::AcceptRole, mrRetry},
-      {mbIgnore, "&Ignorieren", QMessageBox::AcceptRole, mrIgnore},
-      {mbHelp, "&Hilfe", QMessageBox::HelpRole, mrNone},
+      {mbCancel, "Cancel", QMessageBox::RejectRole, mrCancel},
+      {mbAbort, "&Abort", QMessageBox::RejectRole, mrAbort},
+      {mbRetry, "&Retry", QMessageBox::AcceptRole, mrRetry},
+      {mbIgnore, "&Ignore", QMessageBox::AcceptRole, mrIgnore},
+      {mbHelp, "&Help", QMessageBox::HelpRole, mrNone},
   };
   std::vector<std::pair<QAbstractButton*, TModalResult>> added;
   for (const TButton& b : buttons)
@@ -115,12 +115,14 @@ void TDialogService::ShowHelp(const std::string& HelpFile, Integer Context) {
   EnsureWidgetApplication();
   // The help window of the platform: it names the help file and shows the topic by number.
   QDialog window;
-  window.setWindowTitle("Hilfe");
+  window.setWindowTitle("Help");
   auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(new QLabel(QString("Hilfedatei: %1\nThema Nr. %2")
+  layout->addWidget(new QLabel(QString("Help file: %1\nTopic no. %2")
                                    .arg(QString::fromStdString(HelpFile))
                                    .arg(Context)));
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
+  // The platform's texts are English whatever language Qt's own buttons would speak.
+  close->button(QDialogButtonBox::Close)->setText("&Close");
   QObject::connect(close, &QDialogButtonBox::rejected, &window, &QDialog::reject);
   layout->addWidget(close);
   window.exec();

@@ -252,7 +252,7 @@ void TForm::CloseModal() {
 
 TModalResult TForm::ShowModal() {
   if (Visible() || FModal)
-    throw EInvalidOperation("Aus einem sichtbaren Fenster kann kein modales gemacht werden");
+    throw EInvalidOperation("Cannot make a visible window modal");
   AfterConstruction();
   HandleNeeded();
   QWidget* frame = FrameWidget(Handle());

@@ -10,8 +10,8 @@
 
 namespace {
 
-constexpr const char* MenuIndexError = "Menüindex außerhalb des gültigen Bereichs";
-constexpr const char* MenuReinserted = "Menü zweimal eingefügt";
+constexpr const char* MenuIndexError = "Menu index out of range";
+constexpr const char* MenuReinserted = "Menu inserted twice";
 
 // Puts the actions of Item's sub-items into Container, in order.
 void FillContainer(QWidget* Container, TMenuItem& Item) {
@@ -26,10 +26,22 @@ void ApplyState(QAction* Action, const TMenuItem& Item) {
   Action->setSeparator(separator);
   Action->setEnabled(Item.Enabled());
   Action->setVisible(Item.Visible());
-  // Choosing a command never checks it by itself: only Checked does. Radio items show a check
-  // mark like the others.
+  // Choosing a command never checks it by itself: only Checked does.
   Action->setCheckable(Item.Checked() || Item.RadioItem());
   Action->setChecked(Item.Checked());
+}
+
+void ApplyRadioGroup(TMenuItem& Item) {
+  TMenuItem::TNative& native = Item.Native();
+  if (!native.Command) return;
+  if (Item.RadioItem() && !native.RadioGroup) {
+    native.RadioGroup = std::make_unique<QActionGroup>(nullptr);
+    native.RadioGroup->setExclusionPolicy(QActionGroup::ExclusionPolicy::ExclusiveOptional);
+    native.RadioGroup->addAction(native.Command.get());
+  } else if (!Item.RadioItem() && native.RadioGroup) {
+    native.RadioGroup->removeAction(native.Command.get());
+    native.RadioGroup.reset();
+  }
 }
 
 }  // namespace
@@ -51,6 +63,7 @@ QAction* NativeAction(TMenuItem& Item) {
     }
     action = native.Command.get();
   }
+  ApplyRadioGroup(Item);
   ApplyState(action, Item);
   return action;
 }
@@ -165,6 +178,7 @@ void TMenuItem::Click() {
 }
 
 void TMenuItem::StateChanged() {
+  ApplyRadioGroup(*this);
   if (FNative->Command) ApplyState(FNative->Command.get(), *this);
   if (FNative->SubMenu) ApplyState(FNative->SubMenu->menuAction(), *this);
 }

@@ -17,9 +17,9 @@
 
 namespace {
 
-constexpr const char* PrintingText = "Es wird bereits gedruckt";
-constexpr const char* NotPrintingText = "Der Drucker druckt gerade nicht";
-constexpr const char* CannotStartText = "Der Druckauftrag kann nicht begonnen werden: %1";
+constexpr const char* PrintingText = "Printing in progress";
+constexpr const char* NotPrintingText = "Printer is not currently printing";
+constexpr const char* CannotStartText = "Cannot start the print job: %1";
 
 TPrintService* InstalledService = nullptr;
 
@@ -84,7 +84,11 @@ public:
     if (FPainter.isActive()) FPainter.end();
   }
   HDC PageDC() override { return FDC; }
-  void NewPage() override { FPrinter.newPage(); }
+  void NewPage() override {
+    FPrinter.newPage();
+    // A new page may start from the device's defaults: the context applies its state again.
+    if (auto* dc = dynamic_cast<TPaintDC*>(FDC)) dc->EndPainting();
+  }
   bool Finish() override { return FPainter.end(); }
   void Abort() override {
     FPrinter.abort();

@@ -118,6 +118,7 @@ TWindow::~TWindow() {
   Destroying = true;
   LiveWindows().erase(this);
   for (HDC dc : WindowDCs) DeleteDC(dc);
+  EndImagePainting(&Backing);
   delete Frame.data();
 }
 
@@ -170,6 +171,7 @@ void TWindow::Layout() {
 
   QImage image(size.expandedTo(QSize(1, 1)), QImage::Format_RGB32);
   image.fill(Qt::white);
+  EndImagePainting(&Backing);
   if (!Backing.isNull()) {
     QPainter painter(&image);
     painter.drawImage(0, 0, Backing);
@@ -686,6 +688,8 @@ bool ScrollWindow(HWND Window, Integer DX, Integer DY, const TRect* Scroll, cons
   const QRect target = scroll & clip;
   if (scroll.isEmpty() || target.isEmpty()) return true;
 
+  // The pixels move under any painter still open on them; it ends first.
+  EndImagePainting(&Window->Backing);
   const QImage moved = Window->Backing.copy(scroll);
   {
     QPainter painter(&Window->Backing);

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <numbers>
+#include <vector>
 
 #include "objects/rotated_pic.h"
 #include "objects/scene.h"
@@ -365,4 +367,48 @@ TEST(RotatedPicture, TurnsPixelByPixelOnceAndShowsItsCornersWhereTheTurnPutsThem
   EXPECT_EQ(shapes->DefaultObjectClass(), TPointObj::StaticClass()) << "no raster picture, no cache";
 }
 
+
+// Every shape, turned and unturned, filled and outlined in several tools, with shadows and a
+// selection mark, painted into the box; the pixels of the whole client area.
+std::vector<LongWord> PaintMixedScene(bool Persistent) {
+  SetPersistentPainting(Persistent);
+  Scene scene;
+  const TShapetype shapes[] = {stRectangle, stEllipse, stCircle, stRoundRect, stSquare, stLine};
+  const TColor colours[] = {clRed, clYellow, clAqua, clLime, clFuchsia, clSilver};
+  int n = 0;
+  for (int i = 0; i < 6; ++i) {
+    auto* creator = new TpwPoints(scene.form.get());
+    creator->SetDrawForm(scene.box);
+    TCustomGenerator* g = creator->Generator();
+    g->SetShape(shapes[i]);
+    g->SetWidth(40);
+    g->SetHeight(28);
+    g->Brush()->SetColor(colours[i]);
+    if (i % 3 == 1) g->Brush()->SetStyle(bsDiagCross);
+    if (i == 2) g->Pen()->SetStyle(psDash);
+    if (i == 3) g->Pen()->SetWidth(3);
+    g->SetOptions(i % 2 == 0 ? TGeneratorOptions{goShadows, goRotation} : TGeneratorOptions{goRotation});
+    for (int j = 0; j < 5; ++j, ++n) {
+      auto* obj = static_cast<TPointObj*>(creator->CreateObjectAt({20 + (n * 53) % 360, 20 + (n * 37) % 260}));
+      if (j % 2 == 1) obj->SetAngle(0.3 * j);
+      if (j == 4) scene.module->MarkObject(obj);
+    }
+  }
+  scene.module->RefreshChanged();
+  InvalidateRect(scene.box->Handle(), nullptr, true);
+  scene.Paint();
+  std::vector<LongWord> pixels;
+  for (Integer y = 0; y < 300; ++y)
+    for (Integer x = 0; x < 400; ++x) pixels.push_back(scene.At(x, y));
+  SetPersistentPainting(true);
+  return pixels;
+}
+
 }  // namespace
+
+TEST(PointObject, OnePainterForTheWholePaintDrawsWhatAPainterPerCallDraws) {
+  const std::vector<LongWord> plain = PaintMixedScene(false);
+  const std::vector<LongWord> fast = PaintMixedScene(true);
+  EXPECT_LT(std::count(plain.begin(), plain.end(), WhitePixel), 400 * 300 * 9 / 10) << "the scene has ink";
+  EXPECT_TRUE(fast == plain);
+}

@@ -8,9 +8,10 @@
 //   DeleteDC (or delete). Its device caps are the image's size at the screen resolution unless
 //   given.
 // - CreatePainterDC(QPainter*, caps): a device context that draws through a painter the caller
-//   has begun on any paint device, a printer or PDF page included. The painter's state is saved
-//   and restored around every call, so the caller may keep using it between calls and may start
-//   new pages while the context lives.
+//   has begun on any paint device, a printer or PDF page included. The context sets the
+//   painter's state as it needs it and keeps it between calls; a caller that changes the painter
+//   in between (or starts a new page) calls EndPainting on the context so that everything is
+//   applied again.
 // - CreatePaintDeviceDC(QPaintDevice*, caps): the same with a painter the context begins on the
 //   device itself and ends when it is deleted (a QPdfWriter or QPrinter page, an off-screen
 //   pixmap).
@@ -116,6 +117,14 @@ private:
 };
 
 // A context that paints with QPainter, either on an image or through a caller's painter.
+//
+// One painter serves every call: on an image it is begun by the first drawing call and stays
+// open until EndPainting (or the context goes); only the state that changed since the previous
+// call (clip, raster mode, background) is applied again, and the device pen, brush and font are
+// kept while their description does not change. The raster engine writes straight into the image,
+// so its pixels can be read at any time; anything else that writes to the image, replaces it or
+// begins another painter on it must end the painting first (EndImagePainting). A second context
+// on the same image does that by itself when it starts to draw.
 class TPaintDC : public TGraphicsDC {
 public:
   TPaintDC(QImage* Image, const TDeviceCaps& Caps);
@@ -126,6 +135,9 @@ public:
   QImage* TargetImage() override { return FImage; }
   // A context that owns its image (CreateCompatibleDC, bitmaps) may swap it for another size.
   void SetOwnedImage(QImage Image);
+  // Ends the painter on the image (a caller's painter stays active, its state is applied again
+  // before the next call). The next drawing call begins a new one.
+  void EndPainting();
 
   bool DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, int Lines) override;
   bool DrawPolyPolygon(const TPoint* Points, const Integer* Counts, int Polygons) override;
@@ -142,17 +154,40 @@ public:
   bool Blt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, LongWord Rop) override;
 
 private:
-  class TPainterScope;
+  class TCall;
+  // What the painter was last given, so that a call changes only what differs.
+  struct TApplied {
+    bool Valid = false;
+    bool ClipValid = false;
+    std::optional<QRegion> Clip;
+    QPainter::CompositionMode Mode = QPainter::CompositionMode_SourceOver;
+    COLORREF BkColor = 0;
+    int BkMode = 0;
+  };
+  QPainter* OpenPainter();
+  void SetMode(QPainter* P, QPainter::CompositionMode Mode);
   QPointF DevicePoint(TPoint P) const;
-  QPen DevicePen() const;
-  QBrush DeviceBrush(HGDIOBJ Brush) const;
+  const QPen& DevicePen();
+  const QBrush& DeviceBrush(HGDIOBJ Brush);
   bool PenVisible() const;
-  void StrokeAndFill(TPainterScope& Scope, const QPainterPath& Outline, const QPainterPath& Fill);
+  void StrokeAndFill(TCall& Call, const QPainterPath& Outline, const QPainterPath& Fill);
 
   QImage* FImage = nullptr;
-  QPainter* FPainter = nullptr;
+  QPainter* FCallerPainter = nullptr;
+  std::optional<QPainter> FOwnPainter;
   std::optional<QImage> FOwnedImage;
+  TApplied FApplied;
+  // The device tools of the last description seen.
+  LOGPEN FPenKey;
+  Integer FPenKeyWidth = -1;
+  QPen FPen;
+  QBrush FPenFill;  // the pen's colour, for outlines drawn as block fills
+  LOGBRUSH FBrushKey{~0u, 0, 0};
+  QBrush FBrush;
 };
+
+// Ends the painting of whichever context keeps a painter open on Image; nothing when none does.
+void EndImagePainting(const QImage* Image);
 
 // Caps of a screen-like device for an image: its size at 96 dots per inch.
 TDeviceCaps ImageCaps(const QImage& Image);

@@ -5,6 +5,7 @@
 // to a window fills a QMenuBar.
 
 #include <QAction>
+#include <QActionGroup>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
@@ -16,6 +17,9 @@
 struct TMenuItem::TNative {
   std::unique_ptr<QAction> Command;  // the action while the item has no sub-items
   std::unique_ptr<QMenu> SubMenu;    // created when the item first gets sub-items
+  // A radio item's command sits in an exclusive group of its own, which is what makes styles
+  // draw it as a radio item; the item itself turns its siblings off.
+  std::unique_ptr<QActionGroup> RadioGroup;
 };
 
 struct TMainMenu::TNative {

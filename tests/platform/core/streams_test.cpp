@@ -36,7 +36,7 @@ TEST(Streams, ReadingPastTheEndRaisesTheReadError) {
     s.SetPosition(1);
     s.ReadWord();
   } catch (const EReadError& e) {
-    EXPECT_EQ(e.Message(), "Stream-Lesefehler");
+    EXPECT_EQ(e.Message(), "Stream read error");
   }
   char buffer[4];
   s.SetPosition(0);
@@ -91,7 +91,7 @@ TEST_F(FileStreamTest, OpenAndCreateErrorsNameTheFile) {
     TFileStream f(missing, fmOpenRead);
     FAIL() << "opened a missing file";
   } catch (const EFOpenError& e) {
-    EXPECT_EQ(e.Message(), "Datei " + missing + " kann nicht geöffnet werden");
+    EXPECT_EQ(e.Message(), "Cannot open file " + missing);
   }
   EXPECT_THROW(TFileStream(dir.string(), fmOpenRead), EFOpenError) << "a folder is no file";
   const std::string uncreatable = (dir / "no" / "such" / "x.rhr").string();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/gdi.h"
 #include "pixel_helpers.h"
@@ -311,3 +314,190 @@ TEST(DrawingTest, PieAndChordCloseTheirArc) {
 }
 
 }  // namespace
+
+namespace {
+
+// Whether every row and every column of the bitmap holds at most one unbroken run of ink.
+bool InkRunsUnbroken(TBitmap& Bitmap, std::string* Where) {
+  const std::vector<COLORREF> pixels = Snapshot(Bitmap);
+  const Integer w = Bitmap.Width();
+  const Integer h = Bitmap.Height();
+  auto ink = [&](Integer x, Integer y) { return pixels[static_cast<std::size_t>(y * w + x)] != 0xFFFFFF; };
+  for (int axis = 0; axis < 2; ++axis) {
+    const Integer lines = axis == 0 ? h : w;
+    const Integer length = axis == 0 ? w : h;
+    for (Integer line = 0; line < lines; ++line) {
+      int runs = 0;
+      bool inside = false;
+      for (Integer i = 0; i < length; ++i) {
+        const bool on = axis == 0 ? ink(i, line) : ink(line, i);
+        if (on && !inside) ++runs;
+        inside = on;
+      }
+      if (runs > 1) {
+        *Where = (axis == 0 ? "row " : "column ") + std::to_string(line);
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+TEST(DrawingTest, EllipseFillMeetsItsOutlineAtEverySizeAndInBothYDirections) {
+  for (const bool yUp : {false, true}) {
+    for (const Integer scale : {1, 3}) {
+      for (const Integer width : {3, 5, 8, 13, 21, 34, 47}) {
+        for (const Integer height : {width, width / 2 + 2}) {
+          SCOPED_TRACE(std::string(yUp ? "y up" : "y down") + ", scale " + std::to_string(scale) + ", " +
+                       std::to_string(width) + " x " + std::to_string(height));
+          TBitmap bitmap;
+          HDC dc = WhiteBitmap(bitmap, 160, 160);
+          SetMapMode(dc, MM_ANISOTROPIC);
+          SetWindowExtEx(dc, 1, 1, nullptr);
+          SetViewportExtEx(dc, scale, yUp ? -scale : scale, nullptr);
+          SetViewportOrgEx(dc, 2, yUp ? 157 : 2, nullptr);
+          SelectObject(dc, GetStockObject(BLACK_PEN));
+          HBRUSH red = CreateSolidBrush(RGB(255, 0, 0));
+          SelectObject(dc, red);
+          Ellipse(dc, 1, 1, 1 + width, 1 + height);
+          SelectObject(dc, GetStockObject(WHITE_BRUSH));
+          DeleteObject(red);
+          std::string where;
+          EXPECT_TRUE(InkRunsUnbroken(bitmap, &where)) << "background shows inside the ellipse in " << where;
+          EXPECT_EQ(CountPixels(bitmap, 0xFFFFFF) + CountPixels(bitmap, 0) + CountPixels(bitmap, RGB(255, 0, 0)),
+                    160 * 160);
+        }
+      }
+    }
+  }
+}
+
+// Everything a context can be asked to do, with the state changing between the calls.
+void PaintEveryKindOfCall(HDC DC, HDC Other) {
+  PaintStripes(DC, 120, 90);
+  HPEN dash = CreatePen(PS_DASH, 1, RGB(0, 0, 200));
+  HPEN wide = CreatePen(PS_SOLID, 3, RGB(0, 120, 0));
+  HBRUSH hatch = CreateHatchBrush(HS_DIAGCROSS, RGB(150, 0, 150));
+  HBRUSH yellow = CreateSolidBrush(RGB(255, 255, 0));
+  const TPoint star[] = {{60, 2}, {70, 45}, {35, 15}, {85, 15}, {50, 45}};
+  const struct {
+    HGDIOBJ pen;
+    HGDIOBJ brush;
+  } tools[] = {{GetStockObject(BLACK_PEN), yellow},     {dash, yellow},       {wide, hatch},
+               {GetStockObject(NULL_PEN), yellow},      {GetStockObject(BLACK_PEN), GetStockObject(NULL_BRUSH)},
+               {GetStockObject(WHITE_PEN), hatch}};
+  const int rops[] = {R2_COPYPEN, R2_NOTXORPEN, R2_XORPEN, R2_BLACK, R2_NOP, R2_MERGEPEN, R2_COPYPEN};
+  int step = 0;
+  for (const auto& t : tools) {
+    for (const int rop : rops) {
+      SelectObject(DC, t.pen);
+      SelectObject(DC, t.brush);
+      SetROP2(DC, rop);
+      SetBkMode(DC, step % 3 == 0 ? TRANSPARENT : OPAQUE);
+      const Integer x = (step * 7) % 100;
+      const Integer y = (step * 5) % 70;
+      ++step;
+      Rectangle(DC, x, y, x + 1 + step % 5, y + 1 + step % 4);
+      Rectangle(DC, x + 3, y + 2, x + 20, y + 14);
+      Ellipse(DC, x + 1, y + 3, x + 17, y + 15);
+      RoundRect(DC, x, y, x + 16, y + 12, 6, 6);
+      Pie(DC, x, y, x + 18, y + 18, x + 18, y, x, y);
+      Chord(DC, x + 2, y, x + 14, y + 18, x, y + 18, x + 14, y);
+      Polygon(DC, star, 5);
+      MoveToEx(DC, x, y + 18, nullptr);
+      LineTo(DC, x + 18, y);
+      if (step % 4 == 0) {
+        IntersectClipRect(DC, 10, 10, 90 - step, 80);
+      } else if (step % 4 == 1) {
+        SelectClipRgn(DC, nullptr);
+      } else if (step % 4 == 2) {
+        SaveDC(DC);
+        ExcludeClipRect(DC, x, y, x + 8, y + 8);
+        OffsetWindowOrgEx(DC, -3, 2, nullptr);
+        Ellipse(DC, x, y, x + 9, y + 11);
+        RestoreDC(DC, -1);
+      }
+      if (step % 5 == 0) {
+        const TRect box{x, y, x + 30, y + 9};
+        ExtTextOut(DC, x + 2, y, ETO_CLIPPED | ETO_OPAQUE, &box, "Plotwerk");
+        InvertRect(DC, {x + 4, y + 4, x + 12, y + 10});
+        SetPixel(DC, x + 1, y + 1, RGB(0, 200, 200));
+        BitBlt(DC, x + 20, y + 20, 12, 10, Other, 0, 0, SRCINVERT);
+        FillRect(DC, {x + 22, y + 2, x + 30, y + 6}, hatch);
+      }
+    }
+  }
+  SelectObject(DC, GetStockObject(BLACK_PEN));
+  SelectObject(DC, GetStockObject(WHITE_BRUSH));
+  for (HGDIOBJ o : {dash, wide, hatch, yellow}) DeleteObject(o);
+}
+
+TEST(DrawingTest, OnePainterPerContextPaintsWhatOnePainterPerCallPaints) {
+  TBitmap other;
+  HDC source = WhiteBitmap(other, 12, 10);
+  PaintStripes(source, 12, 10);
+  auto paint = [&](bool persistent) {
+    SetPersistentPainting(persistent);
+    TBitmap bitmap;
+    PaintEveryKindOfCall(WhiteBitmap(bitmap, 120, 90), source);
+    SetPersistentPainting(true);
+    return Snapshot(bitmap);
+  };
+  const std::vector<COLORREF> plain = paint(false);
+  EXPECT_EQ(paint(true), plain);
+}
+
+TEST(DrawingTest, BitmapKeepsWhatItsCanvasDrewWhenItChangesSize) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 20, 20);
+  SelectObject(dc, GetStockObject(BLACK_BRUSH));
+  Rectangle(dc, 2, 2, 6, 6);
+  bitmap.SetSize(30, 30);
+  dc = bitmap.Canvas()->Handle();
+  Rectangle(dc, 22, 22, 26, 26);
+  EXPECT_EQ(GetPixel(dc, 3, 3), 0u);
+  EXPECT_EQ(GetPixel(dc, 23, 23), 0u);
+  EXPECT_EQ(CountPixels(bitmap, 0), 32);
+}
+
+TEST(DrawingTest, ToolsWithEqualPropertiesShareOneObjectAndEqualAssignsChangeNothing) {
+  TPen a;
+  TPen b;
+  a.SetColor(clRed);
+  b.SetColor(clRed);
+  EXPECT_EQ(a.Handle(), b.Handle());
+  int changes = 0;
+  b.OnChange = [&](TObject*) { ++changes; };
+  HGDIOBJ handle = b.Handle();
+  b.Assign(&a);
+  EXPECT_EQ(changes, 0);
+  EXPECT_EQ(b.Handle(), handle);
+  a.SetWidth(3);
+  b.Assign(&a);
+  EXPECT_EQ(changes, 1);
+  EXPECT_EQ(b.Width(), 3);
+  LOGPEN lp;
+  ASSERT_TRUE(GetObject(b.Handle(), lp));
+  EXPECT_EQ(lp.lopnWidth.X, 3);
+  EXPECT_EQ(lp.lopnColor, RGB(255, 0, 0));
+
+  TBrush brush;
+  TBrush other;
+  other.SetColor(clBlue);
+  int brushChanges = 0;
+  brush.OnChange = [&](TObject*) { ++brushChanges; };
+  brush.Assign(&other);
+  brush.Assign(&other);
+  EXPECT_EQ(brushChanges, 1);
+  EXPECT_EQ(brush.Handle(), other.Handle());
+
+  TFont font;
+  TFont same;
+  int fontChanges = 0;
+  font.OnChange = [&](TObject*) { ++fontChanges; };
+  font.Assign(&same);
+  EXPECT_EQ(fontChanges, 0);
+  EXPECT_EQ(font.Handle(), same.Handle());
+}

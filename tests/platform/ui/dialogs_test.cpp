@@ -2,10 +2,34 @@
 
 #include <gtest/gtest.h>
 
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDialog>
+#include <QLabel>
+#include <QTimer>
+
 #include "platform/ui/private/qt_window.h"
 #include "scripted_dialogs.h"
 
 namespace {
+
+TEST(Dialogs, HelpWindowSpeaksOneLanguage) {
+  QString title;
+  QStringList texts;
+  QTimer::singleShot(0, [&] {
+    for (QWidget* widget : QApplication::topLevelWidgets()) {
+      auto* dialog = qobject_cast<QDialog*>(widget);
+      if (dialog == nullptr || !dialog->isVisible()) continue;
+      title = dialog->windowTitle();
+      for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
+      for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
+      dialog->reject();
+    }
+  });
+  DialogService().ShowHelp("Examples.hlp", 700);
+  EXPECT_EQ(title, "Help");
+  EXPECT_EQ(texts, (QStringList{"Help file: Examples.hlp\nTopic no. 700", "&Close"}));
+}
 
 TEST(Dialogs, ScriptedServiceAnswersAnOpenDialog) {
   ScriptedDialogs dialogs;

@@ -43,6 +43,28 @@ TEST(Form, AlignsTopBottomAndClientPanels) {
   EXPECT_EQ(client->BoundsRect(), (TRect{0, 0, 500, 378}));
 }
 
+TEST(Form, OnlyTheClientAreaOfAWindowedControlShowsItsCursor) {
+  TForm form(nullptr);
+  auto* early = new TPanel(&form);
+  early->SetCursor(crCross);  // before the control has a window
+  early->SetBounds(0, 0, 200, 150);
+  early->SetParent(&form);
+  auto* late = new TPanel(&form);
+  late->SetBounds(200, 0, 200, 150);
+  late->SetParent(&form);
+  form.Show();
+  late->SetCursor(crCross);  // after
+  for (TPanel* panel : {early, late}) {
+    TWindow* window = panel->Handle();
+    ShowScrollBar(window, SB_VERT, true);
+    ShowScrollBar(window, SB_HORZ, true);
+    EXPECT_EQ(window->Client->cursor().shape(), Qt::CrossCursor);
+    EXPECT_EQ(window->Bars[SB_VERT]->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(window->Bars[SB_HORZ]->cursor().shape(), Qt::ArrowCursor);
+    EXPECT_EQ(window->Frame->cursor().shape(), Qt::ArrowCursor);
+  }
+}
+
 TEST(Form, MenuBarTakesItsHeightFromTheClientArea) {
   TForm form(nullptr);
   form.SetClientHeight(300);

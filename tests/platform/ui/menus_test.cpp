@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QMenuBar>
+#include <QStyleOptionMenuItem>
 
 #include "platform/ui/forms.h"
 #include "platform/ui/private/qt_menus.h"
@@ -92,6 +93,34 @@ TEST(Menu, RadioItemsOfOneGroupExcludeEachOther) {
   EXPECT_TRUE(items[2]->Checked());
   EXPECT_TRUE(NativeAction(*items[0])->isChecked());
   EXPECT_FALSE(NativeAction(*items[4])->isChecked());
+}
+
+// A menu that tells how its style is asked to draw an action.
+struct InspectedMenu : QMenu {
+  QStyleOptionMenuItem::CheckType CheckType(QAction* Action) {
+    QStyleOptionMenuItem option;
+    initStyleOption(&option, Action);
+    return option.checkType;
+  }
+};
+
+TEST(Menu, RadioItemsAreDrawnAsRadioItemsAndCheckItemsAsCheckBoxes) {
+  TMenuItem root(nullptr);
+  auto* radio = new TMenuItem(nullptr);
+  radio->SetRadioItem(true);
+  root.Add(radio);
+  auto* check = new TMenuItem(nullptr);
+  check->SetChecked(true);
+  root.Add(check);
+  InspectedMenu menu;
+  menu.addAction(NativeAction(*radio));
+  menu.addAction(NativeAction(*check));
+  EXPECT_EQ(menu.CheckType(NativeAction(*radio)), QStyleOptionMenuItem::Exclusive);
+  EXPECT_EQ(menu.CheckType(NativeAction(*check)), QStyleOptionMenuItem::NonExclusive);
+  radio->SetChecked(true);
+  EXPECT_EQ(menu.CheckType(NativeAction(*radio)), QStyleOptionMenuItem::Exclusive);
+  radio->SetRadioItem(false);
+  EXPECT_EQ(menu.CheckType(NativeAction(*radio)), QStyleOptionMenuItem::NonExclusive);
 }
 
 TEST(Menu, ItemsAddedAndRemovedAtRunTimeShowInTheMenuBar) {

@@ -82,7 +82,7 @@ TEST(Button, HelpKindShowsItsHelpContextOtherwiseClicks) {
   PanelForm f;
   auto* help = f.Add<TBitBtn>(0);
   help->SetKind(bkHelp);
-  EXPECT_EQ(help->Caption(), "&Hilfe");
+  EXPECT_EQ(help->Caption(), "&Help");
   int clicks = 0;
   help->OnClick = [&](TObject*) { ++clicks; };
   Click(Hosted<QPushButton>(*help));

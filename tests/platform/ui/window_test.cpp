@@ -163,6 +163,32 @@ TEST(Window, ScrollWindowMovesPixelsInsideTheScrollRectOnly) {
   EXPECT_EQ(uncovered, (TRect{90, 0, 100, 60}));
 }
 
+// A context keeps its painter open between calls; whatever else changes the backing pixels
+// (scrolling, a paint through another context, a new size) must still find them.
+TEST(Window, PixelsOfAContextStillHeldMoveWithScrollingAndResizing) {
+  TestWindow window(CS_DBLCLKS, {0, 0, 100, 60});
+  window.paintColor = Blue;
+  HDC dc = GetDC(window.handle);
+  HBRUSH red = CreateSolidBrush(Red);
+  FillRect(dc, {50, 0, 52, 60}, red);
+  ScrollWindow(window.handle, -10, 0, nullptr, nullptr);
+  EXPECT_EQ(GetClientPixel(window.handle, 40, 30), Red) << "moved left by 10";
+  EXPECT_EQ(GetClientPixel(window.handle, 50, 30), White);
+
+  InvalidateRect(window.handle, nullptr, false);
+  UpdateWindow(window.handle);
+  EXPECT_EQ(GetClientPixel(window.handle, 40, 30), Blue) << "the paint's own context painted";
+  FillRect(dc, {10, 10, 12, 12}, red);
+  EXPECT_EQ(GetClientPixel(window.handle, 11, 11), Red) << "the held context draws again after the paint";
+
+  MoveWindow(window.handle, {0, 0, 120, 70});
+  FillRect(dc, {20, 20, 22, 22}, red);
+  EXPECT_EQ(GetClientPixel(window.handle, 11, 11), Red) << "kept through the new size";
+  EXPECT_EQ(GetClientPixel(window.handle, 21, 21), Red);
+  DeleteObject(red);
+  ReleaseDC(window.handle, dc);
+}
+
 TEST(Window, ScrollBarsShowWhileTheRangeExceedsThePageAndShrinkTheClient) {
   TestWindow window(CS_DBLCLKS, {0, 0, 300, 200});
   const int extent = GetSystemMetrics(SM_CYHSCROLL);
