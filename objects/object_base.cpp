@@ -75,6 +75,7 @@ void TpwObject::SetMasterLink(TpwObject* AMaster, Integer DX, Integer DY) {
   FMaster = AMaster;
   FPendingLink = 0;
   StoreMasterOffset(DX, DY);
+  BoundsChanged();
 }
 
 void TpwObject::StoreMasterOffset(Integer DX, Integer DY) {
@@ -111,12 +112,14 @@ void TpwObject::SetX(Integer V) {
   if (HasFlag(ofStartAttached)) return;
   if (!HasFlag(ofSlave)) FX = V;
   else StoreMasterOffset(V - SlaveReference(true).X, FMasterDY);
+  BoundsChanged();
 }
 
 void TpwObject::SetY(Integer V) {
   if (HasFlag(ofStartAttached)) return;
   if (!HasFlag(ofSlave)) FY = V;
   else StoreMasterOffset(FMasterDX, V - SlaveReference(true).Y);
+  BoundsChanged();
 }
 
 void TpwObject::SetMeasureX(double D) {
@@ -124,6 +127,7 @@ void TpwObject::SetMeasureX(double D) {
   const Integer v = CurrentScale->FromMeasure(D);
   if (!HasFlag(ofSlave)) FX = v;
   else StoreMasterOffset(v - SlaveReference(false).X, FMasterDY);
+  BoundsChanged();
 }
 
 void TpwObject::SetMeasureY(double D) {
@@ -131,6 +135,7 @@ void TpwObject::SetMeasureY(double D) {
   const Integer v = CurrentScale->FromMeasure(D);
   if (!HasFlag(ofSlave)) FY = v;
   else StoreMasterOffset(FMasterDX, v - SlaveReference(false).Y);
+  BoundsChanged();
 }
 
 void TpwObject::SetPosition(const TPoint& P) {
@@ -138,10 +143,11 @@ void TpwObject::SetPosition(const TPoint& P) {
   if (!HasFlag(ofSlave)) {
     FX = P.X;
     FY = P.Y;
-    return;
+  } else {
+    const TPoint ref = SlaveReference(false);
+    StoreMasterOffset(P.X - ref.X, P.Y - ref.Y);
   }
-  const TPoint ref = SlaveReference(false);
-  StoreMasterOffset(P.X - ref.X, P.Y - ref.Y);
+  BoundsChanged();
 }
 
 void TpwObject::GetPosition(TPoint& P) { P = {GetX(), GetY()}; }
@@ -203,6 +209,7 @@ void TpwObject::AssignPosition(TpwObject* Source) {
     FX = Source->FX;
     FY = Source->FY;
   }
+  BoundsChanged();
 }
 
 TRect TpwObject::LocalCorners() {
@@ -330,6 +337,7 @@ void TpwObject::MoveBy(const TPoint& D) {
     if (horz) FX += D.X;
     if (vert) FY += D.Y;
   }
+  BoundsChanged();
 }
 
 void TpwObject::EndMove() {
@@ -344,6 +352,7 @@ void TpwObject::Changed() {
   if (CurrentScale != nullptr && CurrentScale->HasState(sfScaleChanged)) ScaleChanged();
   TpwDataMod* module = GetDataModule();
   if (module == nullptr) return;
+  module->InvalidateIndexes();
   TRect bounds;
   MarginBounds(bounds);
   module->AddChangedRect(bounds);
@@ -443,6 +452,7 @@ void TpwObject::ClearMark() {
 void TpwObject::ShowHandles(bool Value) {
   const TCustomGenerator* generator = Generator();
   if ((generator != nullptr && generator->HasOption(goNoSizing)) || HasHandles() == Value) return;
+  BoundsChanged();
   if (Value) {
     IncludeFlags(ofHandles);
     return;
@@ -523,6 +533,10 @@ void TpwObject::DrawShadow() {
   canvas->Pen()->SetColor(shadows->Brush()->Color());
   DrawShape();
   SetWindowOrgEx(dc, oldOrigin.X, oldOrigin.Y, nullptr);
+}
+
+void TpwObject::BoundsChanged() {
+  if (TpwDataMod* module = GetDataModule()) module->InvalidateIndexes();
 }
 
 void TpwObject::InvalidateBounds() {

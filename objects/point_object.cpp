@@ -32,6 +32,7 @@ void TPointObj::SetMaster(TpwObject* AMaster) {
     FPendingLink = 0;
     StoreMasterOffset(generator != nullptr ? generator->SlaveX() : 0, generator != nullptr ? generator->SlaveY() : 0);
     IncludeFlags(ofSlave);
+    BoundsChanged();
     return;
   }
   // Set free where it stands.
@@ -62,6 +63,7 @@ void TPointObj::SetAngle(double Value) {
   Value = std::fmod(Value, 2 * pi);
   if (Value < 0) Value += 2 * pi;
   FAngle = static_cast<SmallInt>(Round(Value * 1000));
+  BoundsChanged();
 }
 
 bool TPointObj::IsRotated() {
