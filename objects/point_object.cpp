@@ -213,14 +213,22 @@ bool TPointObj::HitShape(const TRect& R) {
   const Integer left = GetLeft();
   const Integer top = GetTop();
   const TRect local{R.Left - left, R.Top - top, R.Right - left, R.Bottom - top};
+  TRect normal = local;
+  NormalizeRect(normal);
+  if (normal.Width() == 0) normal.Right = normal.Left + 1;
+  if (normal.Height() == 0) normal.Bottom = normal.Top + 1;
+  const TCustomGenerator* generator = Generator();
+  const bool plainRectangle = (Creator() == nullptr || !Creator()->OnObjectShapeRgn) && generator != nullptr &&
+                              (generator->Shape() == stRectangle || generator->Shape() == stRegion) && !IsRotated();
   bool hit = false;
   if (HasFlag(ofHandles) && Handles(local.TopLeft(), 1) != 0) {
     hit = true;
+  } else if (plainRectangle) {
+    // The region would be the box (0, 0, width, height) itself; meeting it needs no region.
+    const Integer w = GetWidth();
+    const Integer h = GetHeight();
+    hit = w > 0 && h > 0 && normal.Left < w && normal.Right > 0 && normal.Top < h && normal.Bottom > 0;
   } else if (HRGN region = CreateRegion(rmLocal)) {
-    TRect normal = local;
-    NormalizeRect(normal);
-    if (normal.Width() == 0) normal.Right = normal.Left + 1;
-    if (normal.Height() == 0) normal.Bottom = normal.Top + 1;
     hit = RectInRegion(region, normal);
     DeleteObject(region);
   } else if (Generator() != nullptr && (Generator()->Shape() & 0x7F) == stLine) {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -155,6 +156,14 @@ TEST_F(DrawingFileTest, EmptyOneLayerDrawingIsWrittenByteForByte) {
                    0x00, 0x00, 0x00, 0x00,                          // no creators
                    0x00, 0x00,                                      // no counters
                    0x00, 0x00, 0x00, 0x00, 0x01, 0x80}));           // unnamed empty layer
+}
+
+// The file is written through a buffer; a file system that takes no byte still fails the save.
+TEST_F(DrawingFileTest, AFailedWriteReachesTheCallerOfSaveToFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Form form(NodesWithTags);
+  Draw(form);
+  EXPECT_THROW(form.module->SaveToFile("/dev/full"), EWriteError);
 }
 
 TEST_F(DrawingFileTest, ComponentMapSectionListsEveryCreatorInComponentOrder) {
