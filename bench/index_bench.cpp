@@ -59,6 +59,8 @@ struct KitDrawing {
     for (const TPoint& p : PlacementFor(N).Corners) scene.points->CreateObjectAt(p);
     scene.module->ResetChangedRect();
   }
+  // The objects go before their creator does.
+  ~KitDrawing() { scene.module->Clear(); }
 };
 
 std::unique_ptr<KitDrawing> drawing;
@@ -71,9 +73,14 @@ KitDrawing& DrawingFor(int N) {
   return *drawing;
 }
 
+long ObjectsAsked = 0;
+
 TpwObject* Topmost(TpwDataModule& Module, const TPoint& Mouse) {
   const TRect probe{Mouse.X, Mouse.Y, Mouse.X + 1, Mouse.Y + 1};
-  return Module.FindObjectBackIn(probe, nullptr, [&probe](TpwObject* obj, void*) { return obj->HitRect(probe); });
+  return Module.FindObjectBackIn(probe, nullptr, [&probe](TpwObject* obj, void*) {
+    ++ObjectsAsked;
+    return obj->HitRect(probe);
+  });
 }
 
 void KitTopmost(benchmark::State& state) {
@@ -84,9 +91,12 @@ void KitTopmost(benchmark::State& state) {
   const TPlacement& placement = PlacementFor(n);
   Topmost(module, placement.Mouse[0]);  // builds the index, as Qt's first itemAt builds its tree
   long found = 0;
+  ObjectsAsked = 0;
   for (auto _ : state)
     for (const TPoint& mouse : placement.Mouse) found += Topmost(module, mouse) != nullptr ? 1 : 0;
   state.counters["hits"] = static_cast<double>(found) / static_cast<double>(state.iterations());
+  state.counters["asked_per_position"] =
+      static_cast<double>(ObjectsAsked) / static_cast<double>(state.iterations() * Probes);
   state.counters["index_bytes_per_object"] =
       static_cast<double>(module.Layer()->IndexMemoryUsed()) / static_cast<double>(n);
 }
@@ -124,7 +134,8 @@ void Register() {
     const int iterations = n >= 1000000 ? 3 : 10;
     benchmark::RegisterBenchmark("KitTopmost", KitTopmost)->Arg(n)->Iterations(iterations)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("QtItemAt", QtItemAt)->Arg(n)->Iterations(iterations)->Unit(benchmark::kMillisecond);
-    if (n <= 100000)
+    // The walk over every object grows with N; beyond 10k it takes minutes.
+    if (n <= 10000)
       benchmark::RegisterBenchmark("KitTopmostPlainWalk", KitTopmostPlainWalk)
           ->Arg(n)
           ->Iterations(1)

@@ -22,6 +22,8 @@ constexpr std::int64_t MaxIndexedSpan = std::int64_t{1} << 28;
 constexpr std::size_t ObjectsPerCell = 2;
 constexpr std::int64_t MaxCells = std::int64_t{1} << 22;
 
+Integer MarkSize() { return CurrentScale != nullptr ? CurrentScale->MinMarkSize() : 0; }
+
 TRect Normalized(const TRect& R) {
   return {std::min(R.Left, R.Right), std::min(R.Top, R.Bottom), std::max(R.Left, R.Right),
           std::max(R.Top, R.Bottom)};
@@ -63,6 +65,7 @@ TObjectIndex::TShapeKey TObjectIndex::KeyOf(const TpwCreator* Creator) {
 // Creators can go before their objects; such objects are left to the full test.
 bool TObjectIndex::Current(const TList& List) const {
   if (!FBuilt || List.Changes() != FListChanges || List.Count() != FListCount) return false;
+  if (FHandlesSeen && MarkSize() != FMarkSize) return false;
   for (const TCreatorInfo& info : FCreators) {
     if (info.Key.Creator == nullptr) continue;
     if (!TpwCreator::IsAlive(info.Key.Creator) || !(KeyOf(info.Key.Creator) == info.Key)) return false;
@@ -119,6 +122,7 @@ bool TObjectIndex::Measure(TpwObject* Obj, TRect& Bounds) {
     Bounds = {left - info.MarginX, top - info.MarginY, left + std::abs(info.Key.Width) + info.MarginX,
               top + std::abs(info.Key.Height) + info.MarginY};
   } else {
+    if (Obj->HasFlag(ofHandles)) FHandlesSeen = true;
     Obj->MarginBounds(Bounds);
   }
   Bounds = Normalized(Bounds);
@@ -141,6 +145,8 @@ void TObjectIndex::Build(TList& List) {
   FLastCreator = 0;
   FAlways.clear();
   FHasPrePaint = false;
+  FHandlesSeen = false;
+  FMarkSize = MarkSize();
   struct TPlaced {
     Integer Index;
     TRect Bounds;
@@ -227,11 +233,8 @@ bool TObjectIndex::Candidates(TList& List, const TRect& Area, std::vector<Intege
   // A scale change leaves the grid valid: the classes it holds measure in world units and do
   // nothing on ScaleChanged, and the objects that re-measure themselves are always candidates.
   if (!Current(List)) Build(List);
-  // A mark shown after the build widens an object's margin by at most one mark size.
-  const Integer slack = CurrentScale != nullptr ? std::max(0, CurrentScale->MinMarkSize()) : 0;
   const TRect q = Normalized(Area);
-  const std::int64_t qLeft = std::int64_t{q.Left} - slack, qRight = std::int64_t{q.Right} + slack;
-  const std::int64_t qTop = std::int64_t{q.Top} - slack, qBottom = std::int64_t{q.Bottom} + slack;
+  const std::int64_t qLeft = q.Left, qRight = q.Right, qTop = q.Top, qBottom = q.Bottom;
   const bool missesGrid = FColumns == 0 || qRight < FArea.Left || qLeft > FArea.Right ||
                           qBottom < FArea.Top || qTop > FArea.Bottom;
   if (missesGrid) {

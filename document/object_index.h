@@ -79,7 +79,9 @@ private:
   bool FHasPrePaint = false;
   Cardinal FListChanges = 0;
   Integer FListCount = 0;
-  Integer FMarkSlack = 0;
+  // Objects showing handles have a margin of one mark size, which follows the zoom.
+  bool FHandlesSeen = false;
+  Integer FMarkSize = 0;
   std::vector<TCreatorInfo> FCreators;
   std::size_t FLastCreator = 0;
   // The grid: cell (x, y) holds FEntries[FCellStart[c] .. FCellStart[c + 1]) with

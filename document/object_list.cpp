@@ -67,6 +67,14 @@ bool Passes(TCapList& List, Integer I, void* Data, const TObjectTest& Test) {
   return obj != nullptr && Test(obj, Data);
 }
 
+// Candidates name positions of the list as it stands, so they need no index check; a test that
+// shrinks the list meanwhile still gets the list's index error.
+bool CandidatePasses(TCapList& List, Integer I, void* Data, const TObjectTest& Test) {
+  if (I >= List.Count()) return Passes(List, I, Data, Test);
+  auto* obj = static_cast<TpwObject*>(List.List()[I]);
+  return obj != nullptr && Test(obj, Data);
+}
+
 // Runs the search over Run; the index found, -1 for none.
 Integer SearchRun(TCapList& List, const TSearchRun& Run, void* Data, const TObjectTest& Test) {
   for (Integer i = Run.From; Run.Step > 0 ? i <= Run.To : i >= Run.To; i += Run.Step)
@@ -119,11 +127,11 @@ Integer TCapList::FindFirstIndexAmong(const std::vector<Integer>& Candidates, vo
   const Integer s = ValidStart(FSearchStart, Count());
   const auto split = std::lower_bound(Candidates.begin(), Candidates.end(), s);
   for (auto it = split; it != Candidates.end(); ++it)
-    if (Passes(*this, *it, Data, Test)) return *it;
+    if (CandidatePasses(*this, *it, Data, Test)) return *it;
   if (s == 0) return -1;
   Integer found = -1;
   for (auto it = Candidates.begin(); it != split && found < 0; ++it)
-    if (Passes(*this, *it, Data, Test)) found = *it;
+    if (CandidatePasses(*this, *it, Data, Test)) found = *it;
   FSearchStart = 0;
   return found;
 }
@@ -135,13 +143,13 @@ Integer TCapList::FindLastIndexAmong(const std::vector<Integer>& Candidates, voi
   const auto split = s > 0 ? std::lower_bound(Candidates.begin(), Candidates.end(), s) : Candidates.end();
   for (auto it = split; it != Candidates.begin();) {
     --it;
-    if (Passes(*this, *it, Data, Test)) return *it;
+    if (CandidatePasses(*this, *it, Data, Test)) return *it;
   }
   if (s == 0) return -1;
   Integer found = -1;
   for (auto it = Candidates.end(); it != split && found < 0;) {
     --it;
-    if (Passes(*this, *it, Data, Test)) found = *it;
+    if (CandidatePasses(*this, *it, Data, Test)) found = *it;
   }
   FSearchStart = 0;
   return found;

@@ -466,10 +466,11 @@ void TpwObject::MarginBounds(TRect& R) {
   Integer mx = 0;
   Integer my = 0;
   const TCustomGenerator* generator = Generator();
-  const TCustomDrawBox* box = GetDrawBox();
-  if (generator != nullptr && generator->HasOption(goShadows) && box != nullptr) {
-    mx = box->Shadows()->dX();
-    my = box->Shadows()->dY();
+  if (generator != nullptr && generator->HasOption(goShadows)) {
+    if (const TCustomDrawBox* box = GetDrawBox()) {
+      mx = box->Shadows()->dX();
+      my = box->Shadows()->dY();
+    }
   }
   if (HasFlag(ofHandles) && CurrentScale != nullptr) {
     const Integer m = CurrentScale->MinMarkSize();

@@ -134,11 +134,19 @@ Integer TPointObj::RotatedOutline(TPointList& Points) {
 }
 
 void TPointObj::GetBounds(TRect& R) {
-  if (!IsRotated()) {
-    TpwObject::GetBounds(R);
+  const TCustomGenerator* generator = Generator();
+  if (generator == nullptr || !generator->HasOption(goRotation) || !IsRotated()) {
+    // Hit tests and walks ask for bounds all the time; a plain point object answers from its
+    // generator without the chain of getters a derived class may have changed.
+    if (generator != nullptr && ClassType() == StaticClass()) {
+      const Integer left = GetX() - generator->HotspotX();
+      const Integer top = GetY() - generator->HotspotY();
+      R = {left, top, left + std::abs(generator->Width()), top + std::abs(generator->Height())};
+    } else {
+      TpwObject::GetBounds(R);
+    }
     return;
   }
-  const TCustomGenerator* generator = Generator();
   const Integer w = GetWidth();
   const Integer h = GetHeight();
   const TPoint hotspot{generator->HotspotX(), generator->HotspotY()};

@@ -77,7 +77,7 @@ public:
       return;
     }
     focus = Any();
-    switch (Uniform(0, 11)) {
+    switch (Uniform(0, 12)) {
       case 0: focus = AddObject(); break;
       case 1: focus->MoveBy({Uniform(-80, 80), Uniform(-80, 80)}); break;
       case 2: focus->SetPosition({Uniform(-300, 700), Uniform(-300, 600)}); break;
@@ -99,6 +99,14 @@ public:
         // Straight through the list, as an application may reorder it.
         Layer().Exchange(Uniform(0, Count() - 1), Uniform(0, Count() - 1));
         break;
+      case 12: {
+        // Zooming changes the margin that shown handles add, in world units.
+        static constexpr double scales[] = {0.25, 0.5, 1, 2};
+        scene.box->ScaleSetting()->SetScale(scales[Uniform(0, 3)]);
+        for (Integer i = 0; i < Count(); ++i)
+          if (Layer().Objects(i)->HasHandles()) focus = Layer().Objects(i);
+        break;
+      }
     }
   }
 
@@ -235,6 +243,37 @@ TEST(ObjectIndex, ChangesOutsideTheObjectsReachTheIndex) {
   EXPECT_EQ(topmostAt(5, 5), a);
   s.Layer().Exchange(0, 2);
   EXPECT_EQ(topmostAt(5, 5), a);
+}
+
+// Shown handles widen an object's margin by a mark size, which is three pixels in world units:
+// zooming out widens it without the object knowing.
+TEST(ObjectIndex, ZoomingWidensTheMarginOfShownHandles) {
+  std::mt19937 random(3);
+  IndexedScene s(random);
+  TCustomGenerator* g = s.scene.points->Generator();
+  g->SetWidth(10);
+  g->SetHeight(10);
+  g->SetHotspotX(0);
+  g->SetHotspotY(0);
+  g->Pen()->SetWidth(0);
+  g->SetOptions({});
+  s.Module().Clear();
+  // Small cells: the wider margin must reach into cells the mark did not reach before.
+  for (Integer x = 0; x < 2000; x += 40)
+    for (Integer y = 100; y < 500; y += 20) s.scene.points->CreateObjectAt({x, y});
+  TpwObject* marked = s.scene.points->CreateObjectAt({1000, 0});
+  marked->ShowHandles(true);
+  auto touching = [&](Integer x, Integer y) {
+    const TRect probe{x, y, x + 1, y + 1};
+    return s.Module().FindObjectIn(probe, nullptr, [&](TpwObject* obj, void*) { return obj->Intersects(probe, 2); });
+  };
+  s.scene.box->ScaleSetting()->SetScale(1);
+  const Integer near = 1000 - CurrentScale->MinMarkSize();
+  EXPECT_EQ(touching(near, 5), marked);
+  s.scene.box->ScaleSetting()->SetScale(0.05);
+  const Integer far = 1000 - CurrentScale->MinMarkSize();
+  ASSERT_LT(far, near - 50);
+  EXPECT_EQ(touching(far, 5), marked);
 }
 
 // Painting only what meets the update region is the paint of every object, pixel for pixel.
