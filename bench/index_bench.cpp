@@ -1,6 +1,7 @@
 // Finding the topmost object under the mouse: the kit's area search through its object index
 // against Qt's graphics scene (itemAt with its BSP index) on the same rectangles, and against the
 // kit's own walk over the whole list. 10,000 mouse positions per iteration, for 1k to 1M objects.
+// Also the repaint of a small region of a large drawing, where the index finds what to paint.
 //
 //   cmake --preset bench && cmake --build --preset bench --target index_bench
 //   build/bench/bench/index_bench
@@ -10,6 +11,8 @@
 
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
+#include <QImage>
+#include <QPainter>
 #include <QPen>
 #include <QTransform>
 
@@ -128,12 +131,56 @@ void QtItemAt(benchmark::State& state) {
   state.counters["hits"] = static_cast<double>(found) / static_cast<double>(state.iterations());
 }
 
+// Repainting a 100 x 100 pixel region of the view, one world unit per pixel: the kit's paint
+// message with the region's objects found through the index (or by asking every object), and
+// Qt's scene rendering the same source rectangle into an image of that size.
+constexpr int Region = 100;
+
+void KitRegionRepaint(benchmark::State& state, bool Indexed) {
+  const int n = static_cast<int>(state.range(0));
+  KitDrawing& drawing = DrawingFor(n);
+  drawing.scene.module->SetIndexed(Indexed);
+  HWND window = drawing.scene.box->Handle();
+  drawing.scene.Paint();
+  const TRect region{150, 100, 150 + Region, 100 + Region};
+  for (auto _ : state) {
+    InvalidateRect(window, &region, true);
+    UpdateWindow(window);
+  }
+  drawing.scene.module->SetIndexed(true);
+}
+
+void KitRegionRepaintIndexed(benchmark::State& state) { KitRegionRepaint(state, true); }
+void KitRegionRepaintPlainWalk(benchmark::State& state) { KitRegionRepaint(state, false); }
+
+void QtRegionRender(benchmark::State& state) {
+  const int n = static_cast<int>(state.range(0));
+  const TPlacement& placement = PlacementFor(n);
+  QGraphicsScene scene;
+  scene.setSceneRect(0, 0, placement.Side + Size, placement.Side + Size);
+  for (const TPoint& p : placement.Corners) scene.addRect(p.X, p.Y, Size, Size, QPen(Qt::black), QBrush(Qt::red));
+  QImage image(Region, Region, QImage::Format_RGB32);
+  for (auto _ : state) {
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    scene.render(&painter, QRectF(0, 0, Region, Region), QRectF(150, 100, Region, Region));
+  }
+}
+
 // The kit and Qt run one after the other for each size, so both see the same machine load.
 void Register() {
   for (const int n : {1000, 10000, 100000, 1000000}) {
     const int iterations = n >= 1000000 ? 3 : 10;
     benchmark::RegisterBenchmark("KitTopmost", KitTopmost)->Arg(n)->Iterations(iterations)->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("QtItemAt", QtItemAt)->Arg(n)->Iterations(iterations)->Unit(benchmark::kMillisecond);
+    if (n == 100000) {
+      benchmark::RegisterBenchmark("KitRegionRepaint", KitRegionRepaintIndexed)->Arg(n)->Iterations(200)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("QtRegionRender", QtRegionRender)->Arg(n)->Iterations(200)->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark("KitRegionRepaintPlainWalk", KitRegionRepaintPlainWalk)
+          ->Arg(n)
+          ->Iterations(20)
+          ->Unit(benchmark::kMillisecond);
+    }
     // The walk over every object grows with N; beyond 10k it takes minutes.
     if (n <= 10000)
       benchmark::RegisterBenchmark("KitTopmostPlainWalk", KitTopmostPlainWalk)
@@ -150,7 +197,9 @@ int main(int argc, char** argv) {
   Register();
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter({{"KitTopmost", "QtItemAt", "topmost under 10,000 positions vs itemAt"},
-                          {"KitTopmost", "KitTopmostPlainWalk", "topmost: index vs plain walk"}});
+                          {"KitTopmost", "KitTopmostPlainWalk", "topmost: index vs plain walk"},
+                          {"KitRegionRepaint", "QtRegionRender", "100 x 100 px region repaint vs Qt render"},
+                          {"KitRegionRepaint", "KitRegionRepaintPlainWalk", "region repaint: index vs plain walk"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   benchmark::Shutdown();
   drawing.reset();
