@@ -35,6 +35,7 @@ std::int64_t CeilDiv(std::int64_t A, std::int64_t B) { return (A + B - 1) / B; }
 
 std::size_t TObjectIndex::MemoryUsed() const {
   return FCellStart.capacity() * sizeof(Integer) + FEntries.capacity() * sizeof(Integer) +
+         FBoxes.capacity() * sizeof(std::uint16_t) +
          FAlways.capacity() * sizeof(Integer) + FCreators.capacity() * sizeof(TCreatorInfo);
 }
 
@@ -140,6 +141,29 @@ Integer TObjectIndex::CellY(std::int64_t Y) const {
   return static_cast<Integer>(std::clamp<std::int64_t>(c, 0, FRows - 1));
 }
 
+namespace {
+
+// Low and High clamped to the cell [Origin, Origin + Size), in 16ths of it, rounded down: the
+// rounding keeps every overlap of two spans an overlap of their rounded forms.
+std::uint16_t Span16(std::int64_t Origin, std::int64_t Size, std::int64_t Low, std::int64_t High) {
+  const std::int64_t low = std::clamp<std::int64_t>(Low - Origin, 0, Size - 1) * 16 / Size;
+  const std::int64_t high = std::clamp<std::int64_t>(High - Origin, 0, Size - 1) * 16 / Size;
+  return static_cast<std::uint16_t>(low | (high << 4));
+}
+
+// Two spans of Span16 meet.
+bool SpansMeet(unsigned A, unsigned B) { return (A & 0xF) <= (B >> 4 & 0xF) && (A >> 4 & 0xF) >= (B & 0xF); }
+
+}  // namespace
+
+std::uint16_t TObjectIndex::SpanInColumn(Integer X, std::int64_t Low, std::int64_t High) const {
+  return Span16(FArea.Left + std::int64_t{X} * FCellWidth, FCellWidth, Low, High);
+}
+
+std::uint16_t TObjectIndex::SpanInRow(Integer Y, std::int64_t Low, std::int64_t High) const {
+  return Span16(FArea.Top + std::int64_t{Y} * FCellHeight, FCellHeight, Low, High);
+}
+
 void TObjectIndex::Build(TList& List) {
   FCreators.clear();
   FLastCreator = 0;
@@ -177,14 +201,17 @@ void TObjectIndex::Build(TList& List) {
   FBuilt = true;
   FCellStart.clear();
   FEntries.clear();
+  FBoxes.clear();
   FColumns = FRows = 0;
   if (placed.empty()) {
     FCellStart.shrink_to_fit();
     FEntries.shrink_to_fit();
+    FBoxes.shrink_to_fit();
     return;
   }
 
-  // Cells no smaller than the average object keep most objects in one to four cells.
+  // Cells twice the average object keep most objects in one or two cells; the boxes beside the
+  // entries keep the larger cells cheap to search.
   const auto n = static_cast<std::int64_t>(placed.size());
   const std::int64_t width = right - left + 1;
   const std::int64_t height = bottom - top + 1;
@@ -192,8 +219,8 @@ void TObjectIndex::Build(TList& List) {
   const double aspect = static_cast<double>(width) / static_cast<double>(height);
   std::int64_t columns = std::clamp<std::int64_t>(std::llround(std::sqrt(target * aspect)), 1, target);
   std::int64_t rows = std::clamp<std::int64_t>(CeilDiv(target, columns), 1, MaxCells);
-  FCellWidth = std::max(CeilDiv(width, columns), sumWidth / n + 1);
-  FCellHeight = std::max(CeilDiv(height, rows), sumHeight / n + 1);
+  FCellWidth = std::max(CeilDiv(width, columns), 2 * (sumWidth / n + 1));
+  FCellHeight = std::max(CeilDiv(height, rows), 2 * (sumHeight / n + 1));
   FColumns = static_cast<Integer>(CeilDiv(width, FCellWidth));
   FRows = static_cast<Integer>(CeilDiv(height, FCellHeight));
   FArea = {static_cast<Integer>(left), static_cast<Integer>(top), static_cast<Integer>(right),
@@ -217,12 +244,20 @@ void TObjectIndex::Build(TList& List) {
   for (std::size_t c = 1; c <= cells; ++c) counts[c] += counts[c - 1];
   FEntries.assign(static_cast<std::size_t>(counts[cells]), 0);
   FEntries.shrink_to_fit();
+  FBoxes.assign(FEntries.size(), 0);
+  FBoxes.shrink_to_fit();
   std::vector<Integer> fill(counts.begin(), counts.end() - 1);
   for (const TPlaced& p : placed) {
     const Integer x0 = CellX(p.Bounds.Left), x1 = CellX(p.Bounds.Right);
     const Integer y0 = CellY(p.Bounds.Top), y1 = CellY(p.Bounds.Bottom);
-    for (Integer y = y0; y <= y1; ++y)
-      for (Integer x = x0; x <= x1; ++x) FEntries[static_cast<std::size_t>(fill[static_cast<std::size_t>(y) * FColumns + x]++)] = p.Index;
+    for (Integer y = y0; y <= y1; ++y) {
+      const unsigned rows = static_cast<unsigned>(SpanInRow(y, p.Bounds.Top, p.Bounds.Bottom)) << 8;
+      for (Integer x = x0; x <= x1; ++x) {
+        const auto slot = static_cast<std::size_t>(fill[static_cast<std::size_t>(y) * FColumns + x]++);
+        FEntries[slot] = p.Index;
+        FBoxes[slot] = static_cast<std::uint16_t>(SpanInColumn(x, p.Bounds.Left, p.Bounds.Right) | rows);
+      }
+    }
   }
   FCellStart = std::move(counts);
   std::sort(FAlways.begin(), FAlways.end());
@@ -247,7 +282,15 @@ bool TObjectIndex::Candidates(TList& List, const TRect& Area, std::vector<Intege
   if (cells > 64 && cells * 8 > allCells) return false;
   for (Integer y = y0; y <= y1; ++y) {
     const std::size_t row = static_cast<std::size_t>(y) * FColumns;
-    Indices.insert(Indices.end(), FEntries.begin() + FCellStart[row + x0], FEntries.begin() + FCellStart[row + x1 + 1]);
+    const unsigned rows = SpanInRow(y, qTop, qBottom);
+    for (Integer x = x0; x <= x1; ++x) {
+      const unsigned columns = SpanInColumn(x, qLeft, qRight);
+      const auto end = static_cast<std::size_t>(FCellStart[row + x + 1]);
+      for (auto e = static_cast<std::size_t>(FCellStart[row + x]); e < end; ++e) {
+        const unsigned box = FBoxes[e];
+        if (SpansMeet(box & 0xFF, columns) && SpansMeet(box >> 8, rows)) Indices.push_back(FEntries[e]);
+      }
+    }
   }
   const bool merged = cells > 1 || (!FAlways.empty() && !Indices.empty());
   Indices.insert(Indices.end(), FAlways.begin(), FAlways.end());

@@ -74,6 +74,9 @@ private:
   bool Measure(TpwObject* Obj, TRect& Bounds);
   Integer CellX(std::int64_t X) const;
   Integer CellY(std::int64_t Y) const;
+  // The span [Low, High] within column X (row Y) of the grid, in 16ths of the cell.
+  std::uint16_t SpanInColumn(Integer X, std::int64_t Low, std::int64_t High) const;
+  std::uint16_t SpanInRow(Integer Y, std::int64_t Low, std::int64_t High) const;
 
   bool FBuilt = false;
   bool FHasPrePaint = false;
@@ -93,6 +96,11 @@ private:
   Integer FRows = 0;
   std::vector<Integer> FCellStart;
   std::vector<Integer> FEntries;
+  // Beside each entry, the part of the object's bounds inside its cell, each side in 16ths of
+  // the cell rounded down (left, right, top, bottom from the low nibble up). Comparing these
+  // with the probe rounded the same way never rejects an object that meets the probe inside the
+  // cell, and spares a visit to most objects that do not.
+  std::vector<std::uint16_t> FBoxes;
   // Objects tested on every question: those whose bounds the grid cannot keep (unknown classes,
   // slaves placed by an application event, bounds spanning many cells), ascending.
   std::vector<Integer> FAlways;
