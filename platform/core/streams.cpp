@@ -171,9 +171,11 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
   LoadFromStream(file);
 }
 
+// The file buffers what it is given; flushing here lets a failed write reach the caller.
 void TMemoryStream::SaveToFile(const std::string& FileName) {
   TFileStream file(FileName, fmCreate);
   SaveToStream(file);
+  file.Flush();
 }
 
 // --- TFileStream ---------------------------------------------------------------------------
