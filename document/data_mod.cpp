@@ -52,6 +52,19 @@ TpwObject* TpwDataMod::FindObject(void*, const TObjectTest&) { throw EAbstractEr
 TpwObject* TpwDataMod::FindObjectBack(void*, const TObjectTest&) { throw EAbstractError(); }
 void TpwDataMod::FindObjectPos(void*, TObjectPos&, const TObjectTest&) { throw EAbstractError(); }
 void TpwDataMod::FindObjectPosBack(void*, TObjectPos&, const TObjectTest&) { throw EAbstractError(); }
+
+// Without an index of its own a document answers area questions with the full operations.
+TpwObject* TpwDataMod::FindObjectIn(const TRect&, void* Data, const TObjectTest& Test) {
+  return FindObject(Data, Test);
+}
+
+TpwObject* TpwDataMod::FindObjectBackIn(const TRect&, void* Data, const TObjectTest& Test) {
+  return FindObjectBack(Data, Test);
+}
+
+void TpwDataMod::ForEachObjectIn(const TRect&, void* Data, const TObjectProc& Proc) { ForEachObject(Data, Proc); }
+
+void TpwDataMod::InvalidateIndexes() {}
 void TpwDataMod::InvalidateExtents() { throw EAbstractError(); }
 Integer TpwDataMod::BringToFront(TObject*, bool) { throw EAbstractError(); }
 Integer TpwDataMod::SendToBack(TObject*, bool) { throw EAbstractError(); }

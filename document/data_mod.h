@@ -72,6 +72,19 @@ public:
   virtual bool IsEmpty();
   virtual void SaveToStream(TStream& Stream);
   virtual void LoadFromStream(TStream& Stream);
+  // FindObject, FindObjectBack and ForEachObject for tests and walks that care only for objects
+  // whose margin bounds meet Area (such as HitRect and the paint of an update region): Test
+  // must fail for every other object, and Proc may or may not see it. Results, order of
+  // visiting and the use of SearchStartPos are those of the full operations; the descendants
+  // answer them through their layers' object index.
+  virtual TpwObject* FindObjectIn(const TRect& Area, void* Data, const TObjectTest& Test);
+  virtual TpwObject* FindObjectBackIn(const TRect& Area, void* Data, const TObjectTest& Test);
+  virtual void ForEachObjectIn(const TRect& Area, void* Data, const TObjectProc& Proc);
+  // Tells the object indexes that an object moved or changed its shape.
+  virtual void InvalidateIndexes();
+  // Whether the area operations use the object indexes (on by default).
+  bool Indexed() const { return FIndexed; }
+  void SetIndexed(bool Value) { FIndexed = Value; }
 
   // Selection and marking.
   void SelectObject(TpwObject* Obj);
@@ -153,4 +166,5 @@ private:
   TCounters FCounters;
   TRect FChangedRect = EmptyBounds;
   Byte FModuleState = 0;
+  bool FIndexed = true;
 };

@@ -71,6 +71,29 @@ TpwObject* TpwDataModule::FindObjectBack(void* Data, const TObjectTest& Test) {
   return found;
 }
 
+TpwObject* TpwDataModule::FindObjectIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+  FLayer->SetIndexed(Indexed());
+  FLayer->SetSearchStart(SearchStartPos().Index);
+  TpwObject* found = FLayer->FindFirstIn(Area, Data, Test);
+  SearchStartPos() = TObjectPos{};
+  return found;
+}
+
+TpwObject* TpwDataModule::FindObjectBackIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+  FLayer->SetIndexed(Indexed());
+  FLayer->SetSearchStart(SearchStartPos().Index);
+  TpwObject* found = FLayer->FindLastIn(Area, Data, Test);
+  SearchStartPos() = TObjectPos{};
+  return found;
+}
+
+void TpwDataModule::ForEachObjectIn(const TRect& Area, void* Data, const TObjectProc& Proc) {
+  FLayer->SetIndexed(Indexed());
+  FLayer->ForEachIn(Area, Data, Proc);
+}
+
+void TpwDataModule::InvalidateIndexes() { FLayer->InvalidateIndex(); }
+
 void TpwDataModule::FindObjectPos(void* Data, TObjectPos& Pos, const TObjectTest& Test) {
   FLayer->SetSearchStart(SearchStartPos().Index);
   Pos.Index = FLayer->FindFirstIndex(Data, Test);

@@ -42,6 +42,10 @@ public:
   bool IsEmpty() override;
   void SaveToStream(TStream& Stream) override;
   void LoadFromStream(TStream& Stream) override;
+  TpwObject* FindObjectIn(const TRect& Area, void* Data, const TObjectTest& Test) override;
+  TpwObject* FindObjectBackIn(const TRect& Area, void* Data, const TObjectTest& Test) override;
+  void ForEachObjectIn(const TRect& Area, void* Data, const TObjectProc& Proc) override;
+  void InvalidateIndexes() override;
 
 private:
   // One attempt of the guarded load: counters and a new layer, installed only when complete.

@@ -145,6 +145,9 @@ void TpwDataMod::SaveToFile(const std::string& FileName) {
   WriteComponentMap(stream, Owner());
   SaveToStream(stream);
   DoFileStream(stream, false);
+  // The stream writes through a buffer; its last bytes must reach the file while a failure can
+  // still be reported.
+  stream.Flush();
 }
 
 void TpwDataMod::LoadFromFile(const std::string& FileName) {

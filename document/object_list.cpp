@@ -1,9 +1,11 @@
 #include "document/object_list.h"
 
+#include <algorithm>
 #include <memory>
 
 #include "document/data_mod.h"
 #include "document/drawing_file.h"
+#include "document/object_index.h"
 #include "document/tool_map.h"
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
@@ -65,6 +67,14 @@ bool Passes(TCapList& List, Integer I, void* Data, const TObjectTest& Test) {
   return obj != nullptr && Test(obj, Data);
 }
 
+// Candidates name positions of the list as it stands, so they need no index check; a test that
+// shrinks the list meanwhile still gets the list's index error.
+bool CandidatePasses(TCapList& List, Integer I, void* Data, const TObjectTest& Test) {
+  if (I >= List.Count()) return Passes(List, I, Data, Test);
+  auto* obj = static_cast<TpwObject*>(List.List()[I]);
+  return obj != nullptr && Test(obj, Data);
+}
+
 // Runs the search over Run; the index found, -1 for none.
 Integer SearchRun(TCapList& List, const TSearchRun& Run, void* Data, const TObjectTest& Test) {
   for (Integer i = Run.From; Run.Step > 0 ? i <= Run.To : i >= Run.To; i += Run.Step)
@@ -112,6 +122,39 @@ TpwObject* TCapList::FindLast(void* Data, const TObjectTest& Test) {
   return found < 0 ? nullptr : Objects(found);
 }
 
+Integer TCapList::FindFirstIndexAmong(const std::vector<Integer>& Candidates, void* Data,
+                                      const TObjectTest& Test) {
+  const Integer s = ValidStart(FSearchStart, Count());
+  const auto split = std::lower_bound(Candidates.begin(), Candidates.end(), s);
+  for (auto it = split; it != Candidates.end(); ++it)
+    if (CandidatePasses(*this, *it, Data, Test)) return *it;
+  if (s == 0) return -1;
+  Integer found = -1;
+  for (auto it = Candidates.begin(); it != split && found < 0; ++it)
+    if (CandidatePasses(*this, *it, Data, Test)) found = *it;
+  FSearchStart = 0;
+  return found;
+}
+
+Integer TCapList::FindLastIndexAmong(const std::vector<Integer>& Candidates, void* Data,
+                                     const TObjectTest& Test) {
+  const Integer s = ValidStart(FSearchStart, Count());
+  // The first run goes down from just before the start, or from the end when there is none.
+  const auto split = s > 0 ? std::lower_bound(Candidates.begin(), Candidates.end(), s) : Candidates.end();
+  for (auto it = split; it != Candidates.begin();) {
+    --it;
+    if (CandidatePasses(*this, *it, Data, Test)) return *it;
+  }
+  if (s == 0) return -1;
+  Integer found = -1;
+  for (auto it = Candidates.end(); it != split && found < 0;) {
+    --it;
+    if (CandidatePasses(*this, *it, Data, Test)) found = *it;
+  }
+  FSearchStart = 0;
+  return found;
+}
+
 Integer TCapList::InsertPos(Integer ZOrder) {
   const Integer count = Count();
   for (Integer i = 0; i < count; ++i) {
@@ -141,6 +184,67 @@ TpwLayer::TpwLayer(const std::string& AName, Integer ACapacity) {
 }
 
 TpwLayer::~TpwLayer() { FreeObjects(); }
+
+// --- Searches through the object index -----------------------------------------------------------
+
+void TpwLayer::InvalidateIndex() {
+  if (FIndex) FIndex->Invalidate();
+}
+
+std::size_t TpwLayer::IndexMemoryUsed() const { return FIndex ? FIndex->MemoryUsed() : 0; }
+
+bool TpwLayer::IndexCandidates(const TRect& Area, std::vector<Integer>& Indices) {
+  if (!FIndexed) return false;
+  if (!FIndex) FIndex = std::make_unique<TObjectIndex>();
+  return FIndex->Candidates(*this, Area, Indices);
+}
+
+// The candidate buffer is borrowed for the search and handed back afterwards, so a test that
+// searches the layer again gets a buffer of its own.
+Integer TpwLayer::FindFirstIndexIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+  std::vector<Integer> candidates = std::move(FCandidates);
+  const Integer found = IndexCandidates(Area, candidates) ? FindFirstIndexAmong(candidates, Data, Test)
+                                                          : FindFirstIndex(Data, Test);
+  FCandidates = std::move(candidates);
+  return found;
+}
+
+Integer TpwLayer::FindLastIndexIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+  std::vector<Integer> candidates = std::move(FCandidates);
+  const Integer found = IndexCandidates(Area, candidates) ? FindLastIndexAmong(candidates, Data, Test)
+                                                          : FindLastIndex(Data, Test);
+  FCandidates = std::move(candidates);
+  return found;
+}
+
+TpwObject* TpwLayer::FindFirstIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+  const Integer found = FindFirstIndexIn(Area, Data, Test);
+  FSearchStart = 0;
+  return found < 0 ? nullptr : Objects(found);
+}
+
+TpwObject* TpwLayer::FindLastIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+  const Integer found = FindLastIndexIn(Area, Data, Test);
+  return found < 0 ? nullptr : Objects(found);
+}
+
+// A stale extent is rebuilt by the full walk, and objects that are prepared before every paint
+// must all be visited: both take the whole list.
+void TpwLayer::ForEachIn(const TRect& Area, void* Data, const TObjectProc& Proc) {
+  std::vector<Integer> candidates = std::move(FCandidates);
+  if (HasState(lsExtentStale) || !IndexCandidates(Area, candidates) || FIndex->HasPrePaint()) {
+    FCandidates = std::move(candidates);
+    ForEach(Data, Proc);
+    return;
+  }
+  // Like the full walk, the walk goes on over the positions it set out with if a callback
+  // changes the list.
+  for (const Integer i : candidates) {
+    if (i >= Count()) break;
+    if (TpwObject* obj = Objects(i)) Proc(obj, Data);
+  }
+  FCandidates = std::move(candidates);
+}
 
 // A cut-short save (SaveAborted) still closes the record, so the file stays readable.
 void TpwLayer::SaveObjects(TStream& Stream) {
@@ -196,7 +300,8 @@ void TpwLayer::LoadObjects(TStream& Stream, TComponent* Owner) {
     std::unique_ptr<TpwObject> obj(creator->NewObject());
     obj->ReadWrite(&Stream, smLoad);
     Insert(Count(), obj.release());
-    ReportStep(static_cast<Integer>(Stream.Position()));
+    // Without an observer the position is not worth asking for.
+    if (ProgressHook != nullptr) ReportStep(static_cast<Integer>(Stream.Position()));
     toolID = ReadToolID(Stream);
   }
 }

@@ -5,14 +5,17 @@
 // objects, keep a lazily rebuilt extent and read and write the layer record of drawing files.
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "geometry/shared_types.h"
 #include "platform/core/classes.h"
 #include "platform/core/streams.h"
 
 class TpwObject;
+class TObjectIndex;
 
 // Walk and search callbacks: the object and the data pointer handed to the walk.
 using TObjectProc = std::function<void(TpwObject* Obj, void* Data)>;
@@ -45,6 +48,10 @@ public:
   TpwObject* FindLast(void* Data, const TObjectTest& Test);
   Integer FindFirstIndex(void* Data, const TObjectTest& Test);
   Integer FindLastIndex(void* Data, const TObjectTest& Test);
+  // The same searches over Candidates only: list indices in ascending order, which must hold
+  // every object that could pass. Visiting order and the SearchStart rule are those above.
+  Integer FindFirstIndexAmong(const std::vector<Integer>& Candidates, void* Data, const TObjectTest& Test);
+  Integer FindLastIndexAmong(const std::vector<Integer>& Candidates, void* Data, const TObjectTest& Test);
   Integer InsertPos(Integer ZOrder);
   Integer AddObject(TpwObject* Obj);
   TpwObject* Objects(Integer I) const { return static_cast<TpwObject*>(Get(I)); }
@@ -92,12 +99,35 @@ public:
   void SetVisible(bool B);
   void ToggleVisible(TObject* Sender);
 
+  // Searches and the walk limited to an area. Test must fail, and Proc may be skipped, for every
+  // object whose margin bounds miss Area; then the results, the order of visiting and the
+  // SearchStart rule are those of FindFirst, FindLast, FindFirstIndex, FindLastIndex and ForEach.
+  // The layer's object index answers them where it can.
+  TpwObject* FindFirstIn(const TRect& Area, void* Data, const TObjectTest& Test);
+  TpwObject* FindLastIn(const TRect& Area, void* Data, const TObjectTest& Test);
+  Integer FindFirstIndexIn(const TRect& Area, void* Data, const TObjectTest& Test);
+  Integer FindLastIndexIn(const TRect& Area, void* Data, const TObjectTest& Test);
+  void ForEachIn(const TRect& Area, void* Data, const TObjectProc& Proc);
+  // Whether the area searches use the object index (on by default); off, they walk the list.
+  bool Indexed() const { return FIndexed; }
+  void SetIndexed(bool Value) { FIndexed = Value; }
+  // Objects report moves and changes of shape here (through their data module).
+  void InvalidateIndex();
+  // Bytes held by the object index.
+  std::size_t IndexMemoryUsed() const;
+
 private:
+  // The candidates for Area in Indices; false when the whole list has to be walked.
+  bool IndexCandidates(const TRect& Area, std::vector<Integer>& Indices);
+
   void RebuildIfStale();
   void WalkRebuilding(void* Data, const TObjectProc& Proc, bool Backwards);
 
   TRect FExtent = EmptyBounds;
   std::optional<std::string> FName;
+  bool FIndexed = true;
+  std::unique_ptr<TObjectIndex> FIndex;
+  std::vector<Integer> FCandidates;
 };
 
 // The class of new layers a data module makes.

@@ -74,6 +74,7 @@ void TpwObject::SetMasterLink(TpwObject* AMaster, Integer DX, Integer DY) {
   FMaster = AMaster;
   FPendingLink = 0;
   StoreMasterOffset(DX, DY);
+  BoundsChanged();
 }
 
 void TpwObject::StoreMasterOffset(Integer DX, Integer DY) {
@@ -110,12 +111,14 @@ void TpwObject::SetX(Integer V) {
   if (HasFlag(ofStartAttached)) return;
   if (!HasFlag(ofSlave)) FX = V;
   else StoreMasterOffset(V - SlaveReference(true).X, FMasterDY);
+  BoundsChanged();
 }
 
 void TpwObject::SetY(Integer V) {
   if (HasFlag(ofStartAttached)) return;
   if (!HasFlag(ofSlave)) FY = V;
   else StoreMasterOffset(FMasterDX, V - SlaveReference(true).Y);
+  BoundsChanged();
 }
 
 void TpwObject::SetMeasureX(double D) {
@@ -123,6 +126,7 @@ void TpwObject::SetMeasureX(double D) {
   const Integer v = CurrentScale->FromMeasure(D);
   if (!HasFlag(ofSlave)) FX = v;
   else StoreMasterOffset(v - SlaveReference(false).X, FMasterDY);
+  BoundsChanged();
 }
 
 void TpwObject::SetMeasureY(double D) {
@@ -130,6 +134,7 @@ void TpwObject::SetMeasureY(double D) {
   const Integer v = CurrentScale->FromMeasure(D);
   if (!HasFlag(ofSlave)) FY = v;
   else StoreMasterOffset(FMasterDX, v - SlaveReference(false).Y);
+  BoundsChanged();
 }
 
 void TpwObject::SetPosition(const TPoint& P) {
@@ -137,10 +142,11 @@ void TpwObject::SetPosition(const TPoint& P) {
   if (!HasFlag(ofSlave)) {
     FX = P.X;
     FY = P.Y;
-    return;
+  } else {
+    const TPoint ref = SlaveReference(false);
+    StoreMasterOffset(P.X - ref.X, P.Y - ref.Y);
   }
-  const TPoint ref = SlaveReference(false);
-  StoreMasterOffset(P.X - ref.X, P.Y - ref.Y);
+  BoundsChanged();
 }
 
 void TpwObject::GetPosition(TPoint& P) { P = {GetX(), GetY()}; }
@@ -202,6 +208,7 @@ void TpwObject::AssignPosition(TpwObject* Source) {
     FX = Source->FX;
     FY = Source->FY;
   }
+  BoundsChanged();
 }
 
 TRect TpwObject::LocalCorners() {
@@ -329,6 +336,7 @@ void TpwObject::MoveBy(const TPoint& D) {
     if (horz) FX += D.X;
     if (vert) FY += D.Y;
   }
+  BoundsChanged();
 }
 
 void TpwObject::EndMove() {
@@ -343,6 +351,7 @@ void TpwObject::Changed() {
   if (CurrentScale != nullptr && CurrentScale->HasState(sfScaleChanged)) ScaleChanged();
   TpwDataMod* module = GetDataModule();
   if (module == nullptr) return;
+  module->InvalidateIndexes();
   TRect bounds;
   MarginBounds(bounds);
   module->AddChangedRect(bounds);
@@ -442,6 +451,7 @@ void TpwObject::ClearMark() {
 void TpwObject::ShowHandles(bool Value) {
   const TCustomGenerator* generator = Generator();
   if ((generator != nullptr && generator->HasOption(goNoSizing)) || HasHandles() == Value) return;
+  BoundsChanged();
   if (Value) {
     IncludeFlags(ofHandles);
     return;
@@ -455,10 +465,11 @@ void TpwObject::MarginBounds(TRect& R) {
   Integer mx = 0;
   Integer my = 0;
   const TCustomGenerator* generator = Generator();
-  const TCustomDrawBox* box = GetDrawBox();
-  if (generator != nullptr && generator->HasOption(goShadows) && box != nullptr) {
-    mx = box->Shadows()->dX();
-    my = box->Shadows()->dY();
+  if (generator != nullptr && generator->HasOption(goShadows)) {
+    if (const TCustomDrawBox* box = GetDrawBox()) {
+      mx = box->Shadows()->dX();
+      my = box->Shadows()->dY();
+    }
   }
   if (HasFlag(ofHandles) && CurrentScale != nullptr) {
     const Integer m = CurrentScale->MinMarkSize();
@@ -522,6 +533,10 @@ void TpwObject::DrawShadow() {
   canvas->Pen()->SetColor(shadows->Brush()->Color());
   DrawShape();
   SetWindowOrgEx(dc, oldOrigin.X, oldOrigin.Y, nullptr);
+}
+
+void TpwObject::BoundsChanged() {
+  if (TpwDataMod* module = GetDataModule()) module->InvalidateIndexes();
 }
 
 void TpwObject::InvalidateBounds() {

@@ -173,6 +173,9 @@ public:
   // The local rectangle, oriented as the axes of the current scale setting.
   TRect LocalCorners();
   Word NewID();
+  // Tells the document that the object's bounds may have changed, so that its object index
+  // measures them again. Every change of position, master, shape or marks calls it.
+  void BoundsChanged();
   void DrawShadow();
   void InvalidateBounds();
 

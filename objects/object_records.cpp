@@ -149,7 +149,11 @@ void TpwObject::ReadWrite(TStream* Stream, Byte Mode) {
     if (Mode == smLoad && FileVersionBelow(0x2000)) Stream->ReadLongWord();
     if (HasFlag(ofSlave | ofStartAttached)) IncludeFlags(ofLinkPending);
     else ExcludeFlags(ofLinkPending);
+    BoundsChanged();
     return;
   }
-  if ((Mode == smLink || Mode == smLinkPaste) && linked) ResolveLink(FMaster, FPendingLink, Mode);
+  if ((Mode == smLink || Mode == smLinkPaste) && linked) {
+    ResolveLink(FMaster, FPendingLink, Mode);
+    BoundsChanged();
+  }
 }

@@ -32,6 +32,7 @@ void TPointObj::SetMaster(TpwObject* AMaster) {
     FPendingLink = 0;
     StoreMasterOffset(generator != nullptr ? generator->SlaveX() : 0, generator != nullptr ? generator->SlaveY() : 0);
     IncludeFlags(ofSlave);
+    BoundsChanged();
     return;
   }
   // Set free where it stands.
@@ -69,6 +70,7 @@ void TPointObj::SetAngle(double Value) {
     if (Value < 0) Value += 2 * pi;
   }
   FAngle = static_cast<SmallInt>(Round(Value * 1000));
+  BoundsChanged();
 }
 
 bool TPointObj::IsRotated() {
@@ -139,11 +141,19 @@ Integer TPointObj::RotatedOutline(TPointList& Points) {
 }
 
 void TPointObj::GetBounds(TRect& R) {
-  if (!IsRotated()) {
-    TpwObject::GetBounds(R);
+  const TCustomGenerator* generator = Generator();
+  if (generator == nullptr || !generator->HasOption(goRotation) || !IsRotated()) {
+    // Hit tests and walks ask for bounds all the time; a plain point object answers from its
+    // generator without the chain of getters a derived class may have changed.
+    if (generator != nullptr && ClassType() == StaticClass()) {
+      const Integer left = GetX() - generator->HotspotX();
+      const Integer top = GetY() - generator->HotspotY();
+      R = {left, top, left + std::abs(generator->Width()), top + std::abs(generator->Height())};
+    } else {
+      TpwObject::GetBounds(R);
+    }
     return;
   }
-  const TCustomGenerator* generator = Generator();
   const Integer w = GetWidth();
   const Integer h = GetHeight();
   const TPoint hotspot{generator->HotspotX(), generator->HotspotY()};
@@ -218,14 +228,22 @@ bool TPointObj::HitShape(const TRect& R) {
   const Integer left = GetLeft();
   const Integer top = GetTop();
   const TRect local{R.Left - left, R.Top - top, R.Right - left, R.Bottom - top};
+  TRect normal = local;
+  NormalizeRect(normal);
+  if (normal.Width() == 0) normal.Right = normal.Left + 1;
+  if (normal.Height() == 0) normal.Bottom = normal.Top + 1;
+  const TCustomGenerator* generator = Generator();
+  const bool plainRectangle = (Creator() == nullptr || !Creator()->OnObjectShapeRgn) && generator != nullptr &&
+                              (generator->Shape() == stRectangle || generator->Shape() == stRegion) && !IsRotated();
   bool hit = false;
   if (HasFlag(ofHandles) && Handles(local.TopLeft(), 1) != 0) {
     hit = true;
+  } else if (plainRectangle) {
+    // The region would be the box (0, 0, width, height) itself; meeting it needs no region.
+    const Integer w = GetWidth();
+    const Integer h = GetHeight();
+    hit = w > 0 && h > 0 && normal.Left < w && normal.Right > 0 && normal.Top < h && normal.Bottom > 0;
   } else if (HRGN region = CreateRegion(rmLocal)) {
-    TRect normal = local;
-    NormalizeRect(normal);
-    if (normal.Width() == 0) normal.Right = normal.Left + 1;
-    if (normal.Height() == 0) normal.Bottom = normal.Top + 1;
     hit = RectInRegion(region, normal);
     DeleteObject(region);
   } else if (Generator() != nullptr && (Generator()->Shape() & 0x7F) == stLine) {

@@ -168,7 +168,9 @@ void TCustomDrawBox::PaintContents() {
       FDataModule->ForEachObject(nullptr, [](TpwObject* obj, void*) { obj->ScaleChanged(); });
       if (FScaleSetting->HasState(sfRefit)) FDataModule->InvalidateExtents();
     }
-    FDataModule->ForEachObject(nullptr, [this, r](TpwObject* obj, void*) { PaintObject(obj, r); });
+    // Only objects that reach into the update region can paint in it; the document's index
+    // finds them without asking every object.
+    FDataModule->ForEachObjectIn(r, nullptr, [this, r](TpwObject* obj, void*) { PaintObject(obj, r); });
     ResetWindowOrigin();
     // An object added since the last paint has already widened the extent it was measured
     // against; the layer's mark that an extent grew catches that case too.

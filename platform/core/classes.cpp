@@ -38,6 +38,7 @@ void TList::Grow() { SetCapacity(FCapacity + ListGrowthDelta(FCapacity)); }
 Integer TList::Add(void* Item) {
   if (FCount == FCapacity) Grow();
   FList[FCount] = Item;
+  ++FChanges;
   return FCount++;
 }
 
@@ -47,12 +48,14 @@ void TList::Insert(Integer Index, void* Item) {
   std::move_backward(FList.begin() + Index, FList.begin() + FCount, FList.begin() + FCount + 1);
   FList[Index] = Item;
   ++FCount;
+  ++FChanges;
 }
 
 void TList::Delete(Integer Index) {
   CheckIndex(Index);
   std::move(FList.begin() + Index + 1, FList.begin() + FCount, FList.begin() + Index);
   FList[--FCount] = nullptr;
+  ++FChanges;
 }
 
 Integer TList::Remove(void* Item) {
@@ -75,6 +78,7 @@ void TList::Exchange(Integer Index1, Integer Index2) {
   CheckIndex(Index1);
   CheckIndex(Index2);
   std::swap(FList[Index1], FList[Index2]);
+  ++FChanges;
 }
 
 void TList::Move(Integer CurIndex, Integer NewIndex) {
@@ -89,6 +93,7 @@ void TList::Pack() {
   const auto end = std::remove(FList.begin(), FList.begin() + FCount, nullptr);
   const auto kept = static_cast<Integer>(end - FList.begin());
   std::fill(end, FList.begin() + FCount, nullptr);
+  if (kept != FCount) ++FChanges;
   FCount = kept;
 }
 
@@ -108,6 +113,7 @@ void* TList::Get(Integer Index) const {
 void TList::Put(Integer Index, void* Item) {
   CheckIndex(Index);
   FList[Index] = Item;
+  ++FChanges;
 }
 
 void TList::SetCapacity(Integer NewCapacity) {
@@ -124,6 +130,7 @@ void TList::SetCount(Integer NewCount) {
   if (NewCount > FCapacity) SetCapacity(NewCount);
   if (NewCount > FCount)
     std::fill(FList.begin() + FCount, FList.begin() + NewCount, nullptr);
+  if (NewCount != FCount) ++FChanges;
   FCount = NewCount;
 }
 

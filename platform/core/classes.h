@@ -66,6 +66,9 @@ public:
   void SetCapacity(Integer NewCapacity);
   // Direct access to the entries; valid until the list grows or shrinks.
   void** List() { return FList.data(); }
+  // Counts every change of the entries (not of the capacity), so that a cache built over the
+  // list can tell cheaply whether it still describes it. Writes through List() are not seen.
+  Cardinal Changes() const { return FChanges; }
 
 protected:
   virtual void Grow();
@@ -77,6 +80,7 @@ private:
   std::vector<void*> FList;  // FList.size() is the capacity
   Integer FCount = 0;
   Integer FCapacity = 0;
+  Cardinal FChanges = 0;
 };
 
 // The growth step shared by every growable list of the platform: a quarter of the capacity above

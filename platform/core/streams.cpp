@@ -171,9 +171,11 @@ void TMemoryStream::LoadFromFile(const std::string& FileName) {
   LoadFromStream(file);
 }
 
+// The file buffers what it is given; flushing here lets a failed write reach the caller.
 void TMemoryStream::SaveToFile(const std::string& FileName) {
   TFileStream file(FileName, fmCreate);
   SaveToStream(file);
+  file.Flush();
 }
 
 // --- TFileStream ---------------------------------------------------------------------------
@@ -194,42 +196,123 @@ TFileStream::TFileStream(const std::string& FileName, Word Mode) : FFileName(Fil
     FHandle = -1;
   }
   if (FHandle < 0) throw EFOpenError(Format(PlatformText::FOpenError, {FileName}));
+  FSize = static_cast<Int64>(info.st_size);
 }
 
+// A destructor cannot report a failed write; what could be written stays in the file.
 TFileStream::~TFileStream() {
-  if (FHandle >= 0) ::close(FHandle);
+  if (FHandle < 0) return;
+  try {
+    Flush();
+  } catch (const Exception&) {
+  }
+  ::close(FHandle);
 }
 
-Integer TFileStream::Read(void* Buffer, Integer Count) {
+Integer TFileStream::ReadAt(Int64 Position, Byte* Buffer, Integer Count) {
   Integer total = 0;
-  auto* bytes = static_cast<Byte*>(Buffer);
   while (total < Count) {
-    const ssize_t got = ::read(FHandle, bytes + total, Count - total);
+    const ssize_t got = ::pread(FHandle, Buffer + total, Count - total, static_cast<off_t>(Position + total));
     if (got <= 0) break;
     total += static_cast<Integer>(got);
   }
   return total;
 }
 
-Integer TFileStream::Write(const void* Buffer, Integer Count) {
+Integer TFileStream::WriteAt(Int64 Position, const Byte* Buffer, Integer Count) {
   Integer total = 0;
-  const auto* bytes = static_cast<const Byte*>(Buffer);
   while (total < Count) {
-    const ssize_t put = ::write(FHandle, bytes + total, Count - total);
+    const ssize_t put = ::pwrite(FHandle, Buffer + total, Count - total, static_cast<off_t>(Position + total));
     if (put <= 0) break;
     total += static_cast<Integer>(put);
   }
   return total;
 }
 
+bool TFileStream::Buffered(Int64 Position) const {
+  return Position >= FBufferStart && Position < FBufferStart + FBufferLength;
+}
+
+void TFileStream::DropReadAhead() {
+  if (!FDirty) FBufferLength = 0;
+}
+
+void TFileStream::Flush() {
+  if (!FDirty) return;
+  const Integer length = FBufferLength;
+  FDirty = false;
+  FBufferLength = 0;
+  if (WriteAt(FBufferStart, FBuffer.data(), length) != length) throw EWriteError();
+}
+
+Integer TFileStream::Read(void* Buffer, Integer Count) {
+  if (Count <= 0) return 0;
+  Flush();
+  auto* bytes = static_cast<Byte*>(Buffer);
+  Integer total = 0;
+  while (total < Count && FPosition < FSize) {
+    if (!Buffered(FPosition)) {
+      // Large reads go straight into the caller's memory.
+      if (Count - total >= BufferSize) {
+        const Integer got = ReadAt(FPosition, bytes + total, Count - total);
+        FPosition += got;
+        total += got;
+        break;
+      }
+      FBuffer.resize(BufferSize);
+      FBufferStart = FPosition;
+      FBufferLength = ReadAt(FPosition, FBuffer.data(), BufferSize);
+      if (FBufferLength == 0) break;
+    }
+    const auto offset = static_cast<Integer>(FPosition - FBufferStart);
+    const Integer n = std::min(Count - total, FBufferLength - offset);
+    std::memcpy(bytes + total, FBuffer.data() + offset, n);
+    FPosition += n;
+    total += n;
+  }
+  return total;
+}
+
+Integer TFileStream::Write(const void* Buffer, Integer Count) {
+  if (Count <= 0) return 0;
+  DropReadAhead();
+  const auto* bytes = static_cast<const Byte*>(Buffer);
+  // Pending bytes must stay one run ending at the position.
+  if (FDirty && (FPosition != FBufferStart + FBufferLength || FBufferLength + Count > BufferSize)) Flush();
+  Integer written = Count;
+  if (Count >= BufferSize) {
+    written = WriteAt(FPosition, bytes, Count);
+  } else {
+    if (!FDirty) {
+      FBuffer.resize(BufferSize);
+      FBufferStart = FPosition;
+      FBufferLength = 0;
+      FDirty = true;
+    }
+    std::memcpy(FBuffer.data() + FBufferLength, bytes, Count);
+    FBufferLength += Count;
+  }
+  FPosition += written;
+  FSize = std::max(FSize, FPosition);
+  return written;
+}
+
+// Positions before the start are refused, as the system refuses them.
 Int64 TFileStream::Seek(Int64 Offset, TSeekOrigin Origin) {
-  const int whence = Origin == soBeginning ? SEEK_SET : (Origin == soCurrent ? SEEK_CUR : SEEK_END);
-  const off_t pos = ::lseek(FHandle, static_cast<off_t>(Offset), whence);
-  return pos < 0 ? ::lseek(FHandle, 0, SEEK_CUR) : pos;
+  Int64 target = FPosition;
+  switch (Origin) {
+    case soBeginning: target = Offset; break;
+    case soCurrent: target = FPosition + Offset; break;
+    case soEnd: target = FSize + Offset; break;
+  }
+  if (target >= 0) FPosition = target;
+  return FPosition;
 }
 
 void TFileStream::SetSize(Int64 NewSize) {
-  const Int64 pos = Position();
+  Flush();
+  FBufferLength = 0;
   if (::ftruncate(FHandle, static_cast<off_t>(NewSize)) != 0) throw EWriteError();
-  if (pos > NewSize) Seek(NewSize, soBeginning);
+  FSize = NewSize;
+  if (FPosition > NewSize) FPosition = NewSize;
 }

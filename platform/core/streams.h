@@ -92,19 +92,42 @@ inline constexpr Word fmShareDenyNone = 0x0040;
 
 // A stream on a file. fmCreate creates or truncates the file and raises EFCreateError when it
 // cannot; the open modes raise EFOpenError.
+//
+// Reads and writes go through one buffer, so a record of many small fields costs no system
+// call per field; position and size are kept by the stream, so seeking and Remaining cost none
+// at all. Written bytes reach the file when the buffer is full, before a read, on Flush and at
+// the latest when the stream is destroyed (where a failure can no longer be reported: callers
+// that must know call Flush).
 class TFileStream : public TStream {
 public:
+  static constexpr Integer BufferSize = 64 * 1024;
+
   TFileStream(const std::string& FileName, Word Mode);
   ~TFileStream() override;
 
   Integer Read(void* Buffer, Integer Count) override;
   Integer Write(const void* Buffer, Integer Count) override;
   Int64 Seek(Int64 Offset, TSeekOrigin Origin) override;
+  Int64 Size() override { return FSize; }
   void SetSize(Int64 NewSize) override;
+  // Writes the buffered bytes; EWriteError when the file takes fewer.
+  void Flush();
 
   const std::string& FileName() const { return FFileName; }
 
 private:
+  // Bytes of the file from FBufferStart on: read ahead, or (FDirty) written and not yet stored.
+  bool Buffered(Int64 Position) const;
+  void DropReadAhead();
+  Integer ReadAt(Int64 Position, Byte* Buffer, Integer Count);
+  Integer WriteAt(Int64 Position, const Byte* Buffer, Integer Count);
+
   std::string FFileName;
   int FHandle = -1;
+  std::vector<Byte> FBuffer;
+  Int64 FBufferStart = 0;
+  Integer FBufferLength = 0;
+  bool FDirty = false;
+  Int64 FPosition = 0;
+  Int64 FSize = 0;
 };

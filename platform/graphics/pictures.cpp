@@ -31,6 +31,7 @@ void TGraphic::LoadFromFile(const std::string& FileName) {
 void TGraphic::SaveToFile(const std::string& FileName) const {
   TFileStream stream(FileName, fmCreate);
   SaveToStream(stream);
+  stream.Flush();
 }
 
 void TGraphic::Changed() {
@@ -236,6 +237,7 @@ void TBitmap::SaveToFile(const std::string& FileName) const {
   if (!FImpl->Image.save(&buffer, "PNG")) throw EInvalidGraphicOperation("Cannot save an empty bitmap");
   TFileStream stream(FileName, fmCreate);
   stream.WriteBuffer(data.constData(), data.size());
+  stream.Flush();
 }
 
 std::unique_ptr<TGraphic> TBitmap::Clone() const {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <memory>
@@ -217,6 +218,14 @@ TEST_F(DrawingFileTest, FilesReportTheirProgressAndSaveAbortedEndsTheLayerEarly)
   EXPECT_EQ(progress.steps, (std::vector<Integer>{1, 2}));
   reader.module->LoadFromFile(path);
   EXPECT_EQ(reader.module->GetObjectCount(), 2) << "the cut-short layer is closed and reads back";
+}
+
+// The file is written through a buffer; a file system that takes no byte still fails the save.
+TEST_F(DrawingFileTest, AFailedWriteReachesTheCallerOfSaveToFile) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  Form form(NodesWithTags);
+  Draw(form);
+  EXPECT_THROW(form.module->SaveToFile("/dev/full"), EWriteError);
 }
 
 TEST_F(DrawingFileTest, ComponentMapSectionListsEveryCreatorInComponentOrder) {

@@ -169,6 +169,36 @@ TEST(PointObject, ShapedRegionsDecideHits) {
   EXPECT_TRUE(obj->HitRect({101, 101, 102, 102}));
 }
 
+// A plain rectangle is hit without building its region, with the region's own answer: probes
+// on and around every edge, of every size including empty boxes, agree with RectInRegion.
+TEST(PointObject, RectangleHitsAgreeWithTheirRegion) {
+  Scene scene;
+  TCustomGenerator* g = scene.points->Generator();
+  g->Pen()->SetWidth(0);
+  TpwObject* obj = scene.points->CreateObjectAt({0, 0});
+  for (const TShapetype shape : {stRectangle, stRegion}) {
+    g->SetShape(shape);
+    for (const Integer w : {0, 1, 7})
+      for (const Integer h : {0, 1, 5}) {
+        g->SetWidth(w);
+        g->SetHeight(h);
+        HRGN region = CreateRectRgn(0, 0, w, h);
+        for (Integer x = -2; x <= w + 2; ++x)
+          for (Integer y = -2; y <= h + 2; ++y)
+            for (const TPoint size : {TPoint{1, 1}, TPoint{0, 0}, TPoint{-3, 2}, TPoint{4, -1}}) {
+              const TRect probe{x, y, x + size.X, y + size.Y};
+              TRect normal = probe;
+              NormalizeRect(normal);
+              if (normal.Width() == 0) normal.Right = normal.Left + 1;
+              if (normal.Height() == 0) normal.Bottom = normal.Top + 1;
+              EXPECT_EQ(obj->HitShape(probe), RectInRegion(region, normal))
+                  << "shape " << int{shape} << " size " << w << "x" << h << " probe at " << x << "," << y;
+            }
+        DeleteObject(region);
+      }
+  }
+}
+
 // A picture of two colour halves; its top-left pixel is magenta and marks transparency.
 std::unique_ptr<TPicture> HalvesPicture() {
   TBitmap bitmap;

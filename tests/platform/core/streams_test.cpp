@@ -98,4 +98,50 @@ TEST_F(FileStreamTest, OpenAndCreateErrorsNameTheFile) {
   EXPECT_THROW(TFileStream(uncreatable, fmCreate), EFCreateError);
 }
 
+// Small fields, a block larger than the buffer, seeks back into bytes still waiting in the buffer
+// and a write beyond the end: what is read back and what reaches the file are the bytes written.
+TEST_F(FileStreamTest, BufferedWritesSeeksAndReadsAgree) {
+  const std::string name = (dir / "b.bin").string();
+  std::vector<Byte> expected(200000);
+  for (std::size_t i = 0; i < expected.size(); ++i) expected[i] = static_cast<Byte>(i * 7);
+  {
+    TFileStream f(name, fmCreate);
+    f.WriteBuffer(expected.data(), static_cast<Int64>(expected.size()));
+    for (Word i = 0; i < 1000; ++i) {
+      f.WriteWord(i);
+      expected.push_back(static_cast<Byte>(i & 0xFF));
+      expected.push_back(static_cast<Byte>(i >> 8));
+    }
+    EXPECT_EQ(f.Size(), 202000);
+    EXPECT_EQ(f.Remaining(), 0);
+    f.SetPosition(200010);
+    f.WriteInteger(-1);
+    std::fill(expected.begin() + 200010, expected.begin() + 200014, Byte{0xFF});
+    f.SetPosition(200008);
+    EXPECT_EQ(f.ReadWord(), 4);
+    EXPECT_EQ(f.ReadInteger(), -1);
+    EXPECT_EQ(f.Remaining(), 202000 - 200014);
+    f.Seek(-2, soEnd);
+    EXPECT_EQ(f.ReadWord(), 999);
+    f.SetPosition(5);
+    EXPECT_EQ(f.ReadByte(), expected[5]);
+    f.SetPosition(202004);
+    f.WriteByte(0x5A);
+    expected.resize(202005, 0);
+    expected.back() = 0x5A;
+    EXPECT_EQ(f.Size(), 202005);
+  }
+  TMemoryStream file;
+  file.LoadFromFile(name);
+  EXPECT_EQ(file.Bytes(), expected);
+}
+
+// Written bytes wait in the buffer; a device that takes none must still be reported.
+TEST_F(FileStreamTest, AWriteTheFileRefusesIsReportedByFlush) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+  TFileStream f("/dev/full", fmOpenWrite);
+  f.WriteInteger(1);
+  EXPECT_THROW(f.Flush(), EWriteError);
+}
+
 }  // namespace

@@ -1,0 +1,316 @@
+// The object index must be invisible: every area search and the area walk give the objects, the
+// order and the search start of the plain walk over the whole list, across random drawings,
+// random edits and random probes; and a picture painted through it is the plain picture.
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <vector>
+
+#include "objects/point_object.h"
+#include "objects/scene.h"
+#include "surface/grid.h"
+
+namespace {
+
+// A drawing box with a handful of point tools of different shapes, sizes, z-orders and options.
+class IndexedScene {
+public:
+  explicit IndexedScene(std::mt19937& Random) : random(Random) {
+    creators.push_back(scene.points);
+    for (int i = 0; i < 4; ++i) {
+      auto* creator = new TpwPoints(scene.form.get());
+      creator->SetDrawForm(scene.box);
+      creators.push_back(creator);
+    }
+    for (TpwPoints* creator : creators) Reshape(creator);
+  }
+
+  int Uniform(int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(random); }
+  bool Chance(int Percent) { return Uniform(0, 99) < Percent; }
+
+  // New size, hotspot, pen, z-order and options for every object of Creator.
+  void Reshape(TpwPoints* Creator) {
+    TCustomGenerator* g = Creator->Generator();
+    g->SetWidth(Uniform(-30, 40));
+    g->SetHeight(Uniform(-30, 40));
+    g->SetHotspotX(Uniform(-10, 20));
+    g->SetHotspotY(Uniform(-10, 20));
+    g->Pen()->SetWidth(Uniform(0, 3));
+    g->SetZOrder(Chance(50) ? 0 : Uniform(-2, 3));
+    static constexpr TShapetype shapes[] = {stRectangle, stEllipse, stRoundRect, stSquare, stCircle, stLine};
+    g->SetShape(shapes[Uniform(0, 5)]);
+    TGeneratorOptions options;
+    if (Chance(20)) options.Include(goShadows);
+    if (Chance(30)) options.Include(goRotation);
+    if (Chance(15)) options.Include(goDontFind);
+    g->SetOptions(options);
+  }
+
+  TpwDataModule& Module() { return *scene.module; }
+  TpwLayer& Layer() { return *scene.module->Layer(); }
+  Integer Count() { return Layer().Count(); }
+  TpwObject* Any() { return Layer().Objects(Uniform(0, Count() - 1)); }
+
+  TpwObject* AddObject() {
+    TpwPoints* creator = creators[static_cast<std::size_t>(Uniform(0, static_cast<int>(creators.size()) - 1))];
+    TpwObject* obj = creator->CreateObjectAt({Uniform(-300, 700), Uniform(-300, 600)});
+    if (Count() > 1 && Chance(15)) {
+      // Masters are free objects: chains of slaves are not what this test is about.
+      TpwObject* master = Any();
+      if (master != obj && !master->HasFlag(ofSlave)) obj->SetMaster(master);
+    }
+    return obj;
+  }
+
+  void NewDrawing() {
+    focus = nullptr;
+    Module().Clear();
+    const int n = Uniform(0, 60);
+    for (int i = 0; i < n; ++i) AddObject();
+  }
+
+  // One change of the kinds a user or an application makes.
+  void Edit() {
+    if (Count() == 0) {
+      AddObject();
+      return;
+    }
+    focus = Any();
+    switch (Uniform(0, 12)) {
+      case 0: focus = AddObject(); break;
+      case 1: focus->MoveBy({Uniform(-80, 80), Uniform(-80, 80)}); break;
+      case 2: focus->SetPosition({Uniform(-300, 700), Uniform(-300, 600)}); break;
+      case 3: Module().BringToFront(focus, Chance(50)); break;
+      case 4: Module().SendToBack(focus, Chance(50)); break;
+      case 5:
+        focus->Select(0);
+        Module().DeleteSelected();
+        focus = nullptr;
+        break;
+      case 6: focus->ShowHandles(Chance(70)); break;
+      case 7: focus->SetVisible(Chance(50)); break;
+      case 8: Reshape(static_cast<TpwPoints*>(focus->Creator())); break;
+      case 9:
+        if (auto* point = dynamic_cast<TPointObj*>(focus)) point->SetAngle(Uniform(0, 628) / 100.0);
+        break;
+      case 10: scene.box->Shadows()->SetdX(Uniform(0, 12)); break;
+      case 11:
+        // Straight through the list, as an application may reorder it.
+        Layer().Exchange(Uniform(0, Count() - 1), Uniform(0, Count() - 1));
+        break;
+      case 12: {
+        // Zooming changes the margin that shown handles add, in world units.
+        static constexpr double scales[] = {0.25, 0.5, 1, 2};
+        scene.box->ScaleSetting()->SetScale(scales[Uniform(0, 3)]);
+        for (Integer i = 0; i < Count(); ++i)
+          if (Layer().Objects(i)->HasHandles()) focus = Layer().Objects(i);
+        break;
+      }
+    }
+  }
+
+  // Mostly where the last edit happened, where a stale index would show.
+  TRect Probe() {
+    if (Count() > 0 && Chance(60)) {
+      TRect b;
+      (focus != nullptr && Chance(70) ? focus : Any())->MarginBounds(b);
+      NormalizeRect(b);
+      const int x = Uniform(b.Left - 4, b.Right + 4);
+      const int y = Uniform(b.Top - 4, b.Bottom + 4);
+      return {x, y, x + 1, y + 1};
+    }
+    const int x = Uniform(-350, 750);
+    const int y = Uniform(-350, 650);
+    if (Chance(60)) return {x, y, x + 1, y + 1};
+    const int w = Uniform(-40, 120);
+    const int h = Uniform(-40, 120);
+    return {x, y, x + w, y + h};
+  }
+
+  Scene scene;
+  std::vector<TpwPoints*> creators;
+  std::mt19937& random;
+  // The object the last edit touched, while it lives.
+  TpwObject* focus = nullptr;
+};
+
+// What a search saw: every object accepted, in order, the search start it left and its result.
+struct TSearchTrace {
+  std::vector<TpwObject*> Accepted;
+  TpwObject* Found = nullptr;
+  Integer SearchStart = 0;
+  bool operator==(const TSearchTrace&) const = default;
+};
+
+// The tools' probe: hit, and findable.
+bool Findable(TpwObject* Obj, const TRect& Probe) {
+  const TCustomGenerator* g = Obj->Generator();
+  return Obj->HitRect(Probe) && (g == nullptr || !g->HasOption(goDontFind));
+}
+
+TSearchTrace Search(IndexedScene& S, bool Indexed, bool Backwards, bool StopAtFirst, const TRect& Probe,
+                    Integer Start, long& Asked) {
+  S.Module().SetIndexed(Indexed);
+  S.Module().SearchStartPos().Index = Start;
+  TSearchTrace trace;
+  auto test = [&](TpwObject* Obj, void*) {
+    ++Asked;
+    if (!Findable(Obj, Probe)) return false;
+    trace.Accepted.push_back(Obj);
+    return StopAtFirst;
+  };
+  trace.Found = Backwards ? S.Module().FindObjectBackIn(Probe, nullptr, test)
+                          : S.Module().FindObjectIn(Probe, nullptr, test);
+  trace.SearchStart = S.Layer().SearchStart();
+  return trace;
+}
+
+// The positions a layer search begins at: the start, inside, the end and beyond.
+Integer SearchStartFor(IndexedScene& S) {
+  const Integer n = S.Count();
+  switch (S.Uniform(0, 3)) {
+    case 0: return 0;
+    case 1: return S.Uniform(0, std::max<Integer>(0, n - 1));
+    case 2: return n;
+    default: return S.Uniform(-2, n + 2);
+  }
+}
+
+std::vector<TpwObject*> AreaWalk(IndexedScene& S, bool Indexed, const TRect& Area) {
+  S.Module().SetIndexed(Indexed);
+  std::vector<TpwObject*> seen;
+  TRect r = Area;
+  NormalizeRect(r);
+  S.Module().ForEachObjectIn(r, nullptr, [&](TpwObject* Obj, void*) {
+    if (Obj->IsShown() && Obj->Intersects(r, 2)) seen.push_back(Obj);
+  });
+  return seen;
+}
+
+}  // namespace
+
+TEST(ObjectIndex, AreaSearchesAndWalksMatchThePlainWalkOverRandomDrawingsAndEdits) {
+  std::mt19937 random(20261215);
+  IndexedScene s(random);
+  long askedIndexed = 0;
+  long askedPlain = 0;
+  for (int drawing = 0; drawing < 1500; ++drawing) {
+    s.NewDrawing();
+    for (int step = 0; step < 12; ++step) {
+      if (s.Chance(40)) s.Edit();
+      const TRect probe = s.Probe();
+      const Integer start = SearchStartFor(s);
+      const bool backwards = s.Chance(60);
+      const bool stopAtFirst = s.Chance(50);
+      const TSearchTrace plain = Search(s, false, backwards, stopAtFirst, probe, start, askedPlain);
+      const TSearchTrace indexed = Search(s, true, backwards, stopAtFirst, probe, start, askedIndexed);
+      ASSERT_EQ(indexed, plain) << "drawing " << drawing << " step " << step << " backwards " << backwards
+                                << " start " << start;
+      ASSERT_EQ(AreaWalk(s, true, probe), AreaWalk(s, false, probe)) << "drawing " << drawing << " step " << step;
+    }
+  }
+  // The comparison means something only if the index did answer most probes.
+  EXPECT_LT(askedIndexed * 3, askedPlain);
+}
+
+// The index hears of changes that no object reports: a tool resizing all of its objects, and
+// the list reordered behind the layer's back.
+TEST(ObjectIndex, ChangesOutsideTheObjectsReachTheIndex) {
+  std::mt19937 random(7);
+  IndexedScene s(random);
+  TCustomGenerator* g = s.scene.points->Generator();
+  g->SetWidth(10);
+  g->SetHeight(10);
+  g->SetHotspotX(0);
+  g->SetHotspotY(0);
+  g->Pen()->SetWidth(0);
+  g->SetOptions({});
+  g->SetZOrder(0);
+  s.Module().Clear();
+  TpwObject* a = s.scene.points->CreateObjectAt({0, 0});
+  TpwObject* b = s.scene.points->CreateObjectAt({100, 0});
+  s.scene.points->CreateObjectAt({300, 0});
+  // Enough objects elsewhere that the three do not share one cell.
+  for (Integer x = 0; x < 2000; x += 20) s.scene.points->CreateObjectAt({x, 500});
+  auto topmostAt = [&](Integer x, Integer y) {
+    const TRect probe{x, y, x + 1, y + 1};
+    return s.Module().FindObjectBackIn(probe, nullptr, [&](TpwObject* obj, void*) { return obj->HitRect(probe); });
+  };
+  EXPECT_EQ(topmostAt(150, 5), nullptr);
+  g->SetWidth(60);  // b now reaches 160
+  EXPECT_EQ(topmostAt(150, 5), b);
+  EXPECT_EQ(topmostAt(5, 5), a);
+  s.Layer().Exchange(0, 2);
+  EXPECT_EQ(topmostAt(5, 5), a);
+}
+
+// Shown handles widen an object's margin by a mark size, which is three pixels in world units:
+// zooming out widens it without the object knowing.
+TEST(ObjectIndex, ZoomingWidensTheMarginOfShownHandles) {
+  std::mt19937 random(3);
+  IndexedScene s(random);
+  TCustomGenerator* g = s.scene.points->Generator();
+  g->SetWidth(10);
+  g->SetHeight(10);
+  g->SetHotspotX(0);
+  g->SetHotspotY(0);
+  g->Pen()->SetWidth(0);
+  g->SetOptions({});
+  s.Module().Clear();
+  // Small cells: the wider margin must reach into cells the mark did not reach before.
+  for (Integer x = 0; x < 2000; x += 40)
+    for (Integer y = 100; y < 500; y += 20) s.scene.points->CreateObjectAt({x, y});
+  TpwObject* marked = s.scene.points->CreateObjectAt({1000, 0});
+  marked->ShowHandles(true);
+  auto touching = [&](Integer x, Integer y) {
+    const TRect probe{x, y, x + 1, y + 1};
+    return s.Module().FindObjectIn(probe, nullptr, [&](TpwObject* obj, void*) { return obj->Intersects(probe, 2); });
+  };
+  s.scene.box->ScaleSetting()->SetScale(1);
+  const Integer near = 1000 - CurrentScale->MinMarkSize();
+  EXPECT_EQ(touching(near, 5), marked);
+  s.scene.box->ScaleSetting()->SetScale(0.05);
+  const Integer far = 1000 - CurrentScale->MinMarkSize();
+  ASSERT_LT(far, near - 50);
+  EXPECT_EQ(touching(far, 5), marked);
+}
+
+// Painting only what meets the update region is the paint of every object, pixel for pixel.
+TEST(ObjectIndex, PartialRepaintsThroughTheIndexPaintThePlainPicture) {
+  std::mt19937 random(99);
+  IndexedScene s(random);
+  for (TpwPoints* creator : s.creators) creator->Generator()->Brush()->SetColor(static_cast<TColor>(s.Uniform(0, 0xFFFFFF)));
+  for (int i = 0; i < 400; ++i) s.scene.points->CreateObjectAt({s.Uniform(-20, 420), s.Uniform(-20, 320)});
+  for (int i = 0; i < 300; ++i) s.AddObject();
+  s.scene.box->Shadows()->SetdX(4);
+  s.scene.box->Shadows()->SetdY(4);
+  s.Module().ResetChangedRect();
+  std::vector<TRect> regions;
+  for (int i = 0; i < 40; ++i) {
+    const int x = s.Uniform(0, 380);
+    const int y = s.Uniform(0, 280);
+    regions.push_back({x, y, x + s.Uniform(1, 40), y + s.Uniform(1, 40)});
+  }
+  auto paint = [&](bool indexed) {
+    s.Module().SetIndexed(indexed);
+    InvalidateRect(s.scene.box->Handle(), nullptr, true);
+    s.scene.Paint();
+    for (const TRect& r : regions) {
+      InvalidateRect(s.scene.box->Handle(), &r, true);
+      UpdateWindow(s.scene.box->Handle());
+    }
+    std::vector<LongWord> pixels;
+    for (Integer y = 0; y < 300; ++y)
+      for (Integer x = 0; x < 400; ++x) pixels.push_back(s.scene.At(x, y));
+    return pixels;
+  };
+  // Objects shown at the start: the first full paint marks them visible for both runs.
+  paint(false);
+  const std::vector<LongWord> plain = paint(false);
+  const std::vector<LongWord> indexed = paint(true);
+  ASSERT_EQ(indexed.size(), plain.size());
+  std::size_t differing = 0;
+  for (std::size_t i = 0; i < plain.size(); ++i) differing += plain[i] != indexed[i] ? 1 : 0;
+  EXPECT_EQ(differing, 0u);
+}
