@@ -69,7 +69,7 @@ bool TObjectIndex::Current(const TList& List) const {
   if (FHandlesSeen && MarkSize() != FMarkSize) return false;
   for (const TCreatorInfo& info : FCreators) {
     if (info.Key.Creator == nullptr) continue;
-    if (!TpwCreator::IsAlive(info.Key.Creator) || !(KeyOf(info.Key.Creator) == info.Key)) return false;
+    if (info.Alive.Get() == nullptr || !(KeyOf(info.Key.Creator) == info.Key)) return false;
   }
   return true;
 }
@@ -84,8 +84,10 @@ const TObjectIndex::TCreatorInfo& TObjectIndex::InfoFor(const TpwCreator* Creato
     }
   }
   TCreatorInfo info;
-  if (Creator != nullptr && TpwCreator::IsAlive(Creator)) {
+  // Objects see a creator that has gone as none.
+  if (Creator != nullptr) {
     info.Key = KeyOf(Creator);
+    info.Alive = const_cast<TpwCreator*>(Creator);
     const TCustomGenerator* generator = Creator->Generator();
     if (generator == nullptr) {
       info.Measure = TMeasure::meVirtual;

@@ -62,6 +62,8 @@ private:
   enum class TMeasure : Byte { mePlainPoint, meVirtual, meUnindexed };
   struct TCreatorInfo {
     TShapeKey Key;
+    // Reads nil once the creator is gone; a new creator at its address is not it.
+    TGuarded<TpwCreator> Alive;
     TMeasure Measure = TMeasure::meUnindexed;
     Integer MarginX = 0;
     Integer MarginY = 0;
