@@ -82,9 +82,9 @@ void TMarkMove::FindUnderMouse(TShiftState Shift, const TPoint& P) {
   if (Shift.Contains(ssCtrl)) {
     // Bottom-most first, and the box's own objects lie below the document.
     found = box->FindBoxObject(&probe, boxTest, nullptr);
-    if (found == nullptr && module != nullptr) found = module->FindObject(&probe, test);
+    if (found == nullptr && module != nullptr) found = module->FindObjectIn(probe, &probe, test);
   } else {
-    if (module != nullptr) found = module->FindObjectBack(&probe, test);
+    if (module != nullptr) found = module->FindObjectBackIn(probe, &probe, test);
     if (found == nullptr) found = box->FindBoxObject(&probe, boxTest, nullptr);
   }
   SetFoundObject(found);
