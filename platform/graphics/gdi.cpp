@@ -274,11 +274,18 @@ Integer TGraphicsDC::LengthToLogical(double DeviceLength, bool Vertical) const {
   return Round(DeviceLength * we / ve / scale);
 }
 
+namespace {
+// No device shows pixels this far out; clamping there keeps every width and height of a device
+// rectangle, and what the painter derives from it, well inside 32 bits.
+constexpr Integer DeviceReach = 1 << 24;
+Integer OnDevice(Integer V) { return std::clamp(V, -DeviceReach, DeviceReach); }
+}  // namespace
+
 QRect TGraphicsDC::DeviceRect(const TRect& R) const {
   const TPoint a = LPtoDP({R.Left, R.Top});
   const TPoint b = LPtoDP({R.Right, R.Bottom});
-  return QRect(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)),
-               QPoint(std::max(a.X, b.X) - 1, std::max(a.Y, b.Y) - 1));
+  return QRect(QPoint(OnDevice(std::min(a.X, b.X)), OnDevice(std::min(a.Y, b.Y))),
+               QPoint(OnDevice(std::max(a.X, b.X)) - 1, OnDevice(std::max(a.Y, b.Y)) - 1));
 }
 
 QRegion TGraphicsDC::DeviceRegion(const QRegion& Logical) const {

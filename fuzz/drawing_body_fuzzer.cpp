@@ -1,0 +1,52 @@
+// The body of a drawing (counters and layer record) read into a data module that already holds a
+// drawing. A failed read must leave that drawing exactly as it was; a successful one must paint,
+// hit-test, move and save without fault.
+
+#include "fuzz/harness.h"
+
+namespace {
+
+fuzz::DrawingForm& Form() {
+  static fuzz::DrawingForm* form = [] {
+    fuzz::StartPlatform();
+    auto* f = new fuzz::DrawingForm;
+    f->DrawSample();
+    return f;
+  }();
+  return *form;
+}
+
+void Exercise(fuzz::DrawingForm& F) {
+  F.Paint();
+  TpwDataModule& module = *F.module;
+  for (const TRect probe : {TRect{0, 0, 1, 1}, TRect{100, 50, 101, 51}, TRect{-2147483647, -2147483647, 2147483647, 2147483647}}) {
+    module.FindObjectBack(nullptr, [&](TpwObject* Obj, void*) { return Obj->HitRect(probe); });
+  }
+  for (Integer i = 0; i < module.GetObjectCount(); ++i) {
+    TpwObject* obj = module.GetObject(i, 0);
+    obj->BeginMove();
+    obj->MoveBy({7, -3});
+    obj->EndMove();
+  }
+  module.RefreshChanged();
+  F.Paint();
+  fuzz::Body(module);
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
+  fuzz::DrawingForm& form = Form();
+  ResetFileHeader();
+  const fuzz::DocumentState before(*form.module);
+  TMemoryStream stream;
+  fuzz::Fill(stream, Data, Size);
+  form.module->LoadFromStream(stream);
+  if (form.module->Layer() == before.layer) {
+    if (!(fuzz::DocumentState(*form.module) == before)) fuzz::Violated("a failed load changed the open drawing");
+    return 0;
+  }
+  Exercise(form);
+  form.DrawSample();
+  return 0;
+}
