@@ -714,11 +714,15 @@ bool StretchBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, H
                 Integer XSrc, Integer YSrc, Integer WidthSrc, Integer HeightSrc, LongWord Rop) {
   TGraphicsDC* dest = GraphicsDC(Dest);
   if (dest == nullptr) return false;
-  if (Rop == BLACKNESS || Rop == WHITENESS || Rop == DSTINVERT || Rop == PATCOPY)
-    return dest->PatternBlt({X, Y, X + Width, Y + Height}, Rop);
+  // A corner near the end of the range plus a size stops at the end rather than wrapping.
+  auto end = [](Integer From, Integer Size) {
+    return static_cast<Integer>(std::clamp<Int64>(Int64{From} + Size, -Int64{MaxInt} - 1, MaxInt));
+  };
+  const TRect to{X, Y, end(X, Width), end(Y, Height)};
+  if (Rop == BLACKNESS || Rop == WHITENESS || Rop == DSTINVERT || Rop == PATCOPY) return dest->PatternBlt(to, Rop);
   TGraphicsDC* src = GraphicsDC(Src);
   if (src == nullptr) return false;
-  return dest->Blt({X, Y, X + Width, Y + Height}, *src, {XSrc, YSrc, XSrc + WidthSrc, YSrc + HeightSrc}, Rop);
+  return dest->Blt(to, *src, {XSrc, YSrc, end(XSrc, WidthSrc), end(YSrc, HeightSrc)}, Rop);
 }
 
 HDC CreateCompatibleDC(HDC DC) {
