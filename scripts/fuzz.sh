@@ -25,6 +25,9 @@ cmake --build --preset fuzz --parallel "$jobs" --target "${targets[@]}"
 
 out=build/fuzz
 export QT_QPA_PLATFORM=offscreen
+# The painter warns about every absurd pen width a damaged file asks for; that output only slows
+# the run down.
+export QT_LOGGING_RULES="${QT_LOGGING_RULES:-default.warning=false;qt.*=false}"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-detect_leaks=1:allocator_may_return_null=1}"
 export UBSAN_OPTIONS="${UBSAN_OPTIONS:-print_stacktrace=1:halt_on_error=1}"
 export LSAN_OPTIONS="${LSAN_OPTIONS:-suppressions=$PWD/fuzz/lsan.supp}"
@@ -35,10 +38,14 @@ for h in "${harnesses[@]}"; do
   corpus="$out/corpus/$h"
   crashes="$out/crashes/$h"
   mkdir -p "$corpus" "$crashes"
-  limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=8192 -print_final_stats=1)
+  # Leak checks after every input that left memory behind would stop the world thousands of
+  # times a second (the platform's caches grow); leaks are looked for once over the corpus below.
+  limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=8192 -print_final_stats=1 -detect_leaks=0)
   if [ -n "${RUNS:-}" ]; then limits+=(-runs="$RUNS"); else limits+=(-max_total_time="$seconds"); fi
   seeds=("$out/seeds/$h")
   [ -d "tests/data/$h" ] && seeds+=("tests/data/$h")
   echo "fuzz: $h"
   "$out/fuzz/${h}_fuzzer" "${limits[@]}" -artifact_prefix="$crashes/" "$corpus" "${seeds[@]}"
+  echo "fuzz: $h: leak check over the corpus"
+  "$out/fuzz/${h}_fuzzer" -runs=0 -rss_limit_mb=2048 "$corpus"
 done
