@@ -2,6 +2,8 @@
 // drawing. A failed read must leave that drawing exactly as it was; a successful one must paint,
 // hit-test, move and save without fault.
 
+#include <optional>
+
 #include "fuzz/harness.h"
 
 namespace {
@@ -16,8 +18,7 @@ fuzz::DrawingForm& Form() {
   return *form;
 }
 
-void Exercise(fuzz::DrawingForm& F) {
-  F.Paint();
+void Exercise(fuzz::DrawingForm& F, bool Paint) {
   TpwDataModule& module = *F.module;
   for (const TRect probe : {TRect{0, 0, 1, 1}, TRect{100, 50, 101, 51}, TRect{-2147483647, -2147483647, 2147483647, 2147483647}}) {
     module.FindObjectBack(nullptr, [&](TpwObject* Obj, void*) { return Obj->HitRect(probe); });
@@ -29,7 +30,7 @@ void Exercise(fuzz::DrawingForm& F) {
     obj->EndMove();
   }
   module.RefreshChanged();
-  F.Paint();
+  if (Paint) F.Paint();
   fuzz::Body(module);
 }
 
@@ -37,16 +38,23 @@ void Exercise(fuzz::DrawingForm& F) {
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size) {
   fuzz::DrawingForm& form = Form();
+  // The open drawing is the sample until a load replaces it; its state is taken once per sample.
+  static std::optional<fuzz::DocumentState> before;
+  if (!before || before->layer != form.module->Layer()) before.emplace(*form.module);
   ResetFileHeader();
-  const fuzz::DocumentState before(*form.module);
   TMemoryStream stream;
   fuzz::Fill(stream, Data, Size);
   form.module->LoadFromStream(stream);
-  if (form.module->Layer() == before.layer) {
-    if (!(fuzz::DocumentState(*form.module) == before)) fuzz::Violated("a failed load changed the open drawing");
+  if (form.module->Layer() == before->layer) {
+    if (!(fuzz::DocumentState(*form.module) == *before)) fuzz::Violated("a failed load changed the open drawing");
     return 0;
   }
-  Exercise(form);
+  // Painting goes through the platform's windows and costs most; one loaded drawing in four
+  // (chosen by its bytes, so a run repeats) is painted, the others only walked.
+  unsigned sum = 0;
+  for (std::size_t i = 0; i < Size; ++i) sum += Data[i];
+  Exercise(form, sum % 4 == 0);
   form.DrawSample();
+  before.emplace(*form.module);
   return 0;
 }

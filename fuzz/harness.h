@@ -39,7 +39,7 @@ inline void StartPlatform() {
   SetDialogService(&dialogs);
 }
 
-// A shown box of 320 × 240 pixels, a standard data module and four point creators:
+// A small shown box (painting costs by the pixel, and every object still meets the paint walk), a standard data module and four point creators:
 // Node (index 2) with Tag (3) as its slave, Shadowed (4) with shadows and marks, Round (5).
 struct DrawingForm {
   std::unique_ptr<TWinControl> window;
@@ -51,11 +51,11 @@ struct DrawingForm {
   DrawingForm() {
     window = std::make_unique<TWinControl>(nullptr);
     window->SetName("Form1");
-    window->SetBounds(0, 0, 320, 240);
+    window->SetBounds(0, 0, 48, 36);
     LoadComponent(*window, [&] {
       box = new TpwDrawbox(window.get());
       box->SetName("Box");
-      box->SetBounds(0, 0, 320, 240);
+      box->SetBounds(0, 0, 48, 36);
       box->SetParent(window.get());
       module = new TpwDataModule(window.get());
       module->SetName("Data");

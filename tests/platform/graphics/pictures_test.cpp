@@ -209,12 +209,16 @@ TEST(PicturesTest, DamagedFilesFailCleanly) {
   cases.push_back({"emf truncated", std::make_unique<TMetafile>(), truncated(emf, emf.Size() - 20)});
   // A premature end of the scan data is an error, not a picture with grey rows.
   cases.push_back({"jpeg scan cut short", std::make_unique<TJPEGImage>(), truncated(jpg, jpg.Size() - 12)});
-  // A header with no pixel rows behind it, claiming 4000 × 4000.
+  // A 66-byte header of 32-bit pixels with colour masks and no rows behind it, claiming
+  // 4096 × 4096: the image reader would allocate and fill all of them.
   {
     std::vector<Byte> rowless = truncated(bmp, 54);
-    const LongWord side = 4000;
-    std::memcpy(rowless.data() + 18, &side, 4);
-    std::memcpy(rowless.data() + 22, &side, 4);
+    const LongWord fields[] = {66, 4096, 4096, 32 << 16 | 1, 3};  // pixels at, sides, planes and depth, bit fields
+    std::memcpy(rowless.data() + 10, &fields[0], 4);
+    std::memcpy(rowless.data() + 18, &fields[1], 12);
+    std::memcpy(rowless.data() + 30, &fields[4], 4);
+    for (const LongWord mask : {0xFF0000u, 0xFF00u, 0xFFu})
+      for (int i = 0; i < 4; ++i) rowless.push_back(static_cast<Byte>(mask >> (8 * i)));
     cases.push_back({"bmp without its rows", std::make_unique<TBitmap>(), rowless});
   }
   // A JPEG whose frame header claims 60000 × 60000 pixels.
