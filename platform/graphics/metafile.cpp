@@ -297,13 +297,13 @@ bool EnumEnhMetaFile(HDC DC, HENHMETAFILE Metafile, const ENHMFENUMPROC& Callbac
     const double fx = static_cast<double>(px.cx) / (mm.cx * 100.0);
     const double fy = static_cast<double>(px.cy) / (mm.cy * 100.0);
     // Sides anywhere in the 32-bit range: differences are taken in doubles.
-    const double frameWidth = std::max(1e-9, (double{frame.Right} - frame.Left) * fx);
-    const double frameHeight = std::max(1e-9, (double{frame.Bottom} - frame.Top) * fy);
+    const double frameWidth = std::max(1e-9, (static_cast<double>(frame.Right) - frame.Left) * fx);
+    const double frameHeight = std::max(1e-9, (static_cast<double>(frame.Bottom) - frame.Top) * fy);
     const TPoint a = dc->LPtoDP(R->TopLeft());
     const TPoint b = dc->LPtoDP(R->BottomRight());
     TDeviceTransform t;
-    t.ScaleX = (double{b.X} - a.X) / frameWidth;
-    t.ScaleY = (double{b.Y} - a.Y) / frameHeight;
+    t.ScaleX = (static_cast<double>(b.X) - a.X) / frameWidth;
+    t.ScaleY = (static_cast<double>(b.Y) - a.Y) / frameHeight;
     t.DX = a.X - frame.Left * fx * t.ScaleX;
     t.DY = a.Y - frame.Top * fy * t.ScaleY;
     dc->SetMapMode(MM_TEXT);
@@ -643,10 +643,10 @@ void TMetafile::SetHeight(Integer Value) {
 
 // A frame whose sides lie further apart than 32 bits can count reports the largest width.
 Integer TMetafile::MMWidth() const {
-  return FData ? Round(double{FData->Frame().Right} - FData->Frame().Left) : Round(FSize.cx * 2540.0 / 96.0);
+  return FData ? Round(static_cast<double>(FData->Frame().Right) - FData->Frame().Left) : Round(FSize.cx * 2540.0 / 96.0);
 }
 Integer TMetafile::MMHeight() const {
-  return FData ? Round(double{FData->Frame().Bottom} - FData->Frame().Top) : Round(FSize.cy * 2540.0 / 96.0);
+  return FData ? Round(static_cast<double>(FData->Frame().Bottom) - FData->Frame().Top) : Round(FSize.cy * 2540.0 / 96.0);
 }
 
 void TMetafile::Clear() {
