@@ -310,14 +310,18 @@ QFont TGraphicsDC::DeviceFont() const {
   font.setUnderline(lf.lfUnderline != 0);
   font.setStrikeOut(lf.lfStrikeOut != 0);
   if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH) font.setFixedPitch(true);
-  const Integer pixels = lf.lfHeight == 0 ? 12 : LengthToDevice(std::abs(lf.lfHeight), true);
+  // Glyphs taller than any device shows only fill the glyph cache: a damaged metafile may ask for
+  // any height, the most negative one included.
+  constexpr Integer MaxFontPixels = 2048;
+  const Integer height = lf.lfHeight == -MaxInt - 1 ? MaxInt : std::abs(lf.lfHeight);
+  const Integer pixels = lf.lfHeight == 0 ? 12 : std::min(MaxFontPixels, LengthToDevice(height, true));
   if (lf.lfHeight > 0) {
     // A positive height asks for the cell (ascent plus descent); find the character size that
     // gives it.
     font.setPixelSize(100);
     const QFontMetricsF reference(font);
     const double cell = reference.ascent() + reference.descent();
-    font.setPixelSize(std::max(1, Round(pixels * 100.0 / cell)));
+    font.setPixelSize(std::clamp(Round(pixels * 100.0 / cell), 1, MaxFontPixels));
   } else {
     font.setPixelSize(std::max(1, pixels));
   }

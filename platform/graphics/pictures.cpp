@@ -217,8 +217,11 @@ void CheckBmpRows(const QByteArray& d) {
     compression = LittleEndian32(d, 30);
   }
   if (compression != 0 && compression != 3 && compression != 6) return;  // RGB and bit fields
+  if (bits == 0 || bits > 64) return;  // no such depth: the reader refuses it
+  // Rows compared by division: sides and depth from a damaged header multiply beyond 64 bits.
   const Int64 stride = ((std::abs(width) * bits + 31) / 32) * 4;
-  if (Int64{pixelsAt} + stride * std::abs(height) > d.size()) throw EInvalidGraphic("Bitmap image is not valid");
+  const Int64 room = d.size() - Int64{pixelsAt};
+  if (room < 0 || (stride > 0 && std::abs(height) > room / stride)) throw EInvalidGraphic("Bitmap image is not valid");
 }
 
 }  // namespace
