@@ -205,12 +205,17 @@ void CheckBmpRows(const QByteArray& d) {
   auto u16 = [&d](qsizetype at) { return Int64{static_cast<unsigned char>(d[at])} | (Int64{static_cast<unsigned char>(d[at + 1])} << 8); };
   Int64 width = 0, height = 0, bits = 0;
   LongWord compression = 0;
+  // The header must be one of the known sizes and be there in full; the image reader fills
+  // what a cut header lacks with zeros and reads the sides from wherever they fall.
+  const LongWord known[] = {12, 16, 40, 52, 56, 64, 108, 124};
+  if (std::find(std::begin(known), std::end(known), headerSize) == std::end(known) || d.size() < 14 + Int64{headerSize})
+    throw EInvalidGraphic("Bitmap image is not valid");
   if (headerSize == 12) {  // the old core header: sides of 16 bits, never compressed
     width = u16(18);
     height = u16(20);
     bits = u16(24);
   } else {
-    if (headerSize < 40 || d.size() < 34) return;
+    if (headerSize < 40) return;  // OS/2 headers: left to the reader
     width = static_cast<Integer>(LittleEndian32(d, 18));
     height = static_cast<Integer>(LittleEndian32(d, 22));
     bits = u16(28);
