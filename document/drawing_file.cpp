@@ -1,6 +1,7 @@
 #include "document/drawing_file.h"
 
 #include <cctype>
+#include <exception>
 #include <memory>
 #include <optional>
 
@@ -206,7 +207,7 @@ void MapFromOwnSection(TComponent* Owner, TStream& Stream) {
   const TpwFileHeader header = CurrentFileHeader;
   try {
     CurrentMapper = new TMapper(Owner, Stream);
-  } catch (const Exception&) {
+  } catch (const std::exception&) {
     CurrentMapper = nullptr;
   }
   CurrentFileHeader = header;
@@ -230,7 +231,9 @@ void TpwDataMod::GuardedLoad(TStream& Stream, const TBodyReader& ReadBody) {
     try {
       ReadBody(Stream);
       break;
-    } catch (const Exception&) {
+    } catch (const std::exception&) {
+      // Beside the platform's read errors, a damaged file can make the standard library refuse
+      // a length, an allocation or a range; each means the same: this body cannot be read.
       FreeCurrentMapper();
       FCounters = oldCounters;
       bool retry = false;

@@ -39,6 +39,7 @@ void TCapList::SaveObjects(TStream& Stream) {
 
 // The count is taken once: a walk never sees objects that its callbacks append.
 void TCapList::ForEach(void* Data, const TObjectProc& Proc) {
+  const TPositionScope positions;
   const Integer count = Count();
   for (Integer i = 0; i < count; ++i)
     if (TpwObject* obj = Objects(i)) Proc(obj, Data);
@@ -47,6 +48,7 @@ void TCapList::ForEach(void* Data, const TObjectProc& Proc) {
 // Walking backwards lets a callback take the current object out of the list (an unselected
 // slave leaves the selection this way) without disturbing the objects still to come.
 void TCapList::ForEachBack(void* Data, const TObjectProc& Proc) {
+  const TPositionScope positions;
   for (Integer i = Count() - 1; i >= 0; --i)
     if (TpwObject* obj = Objects(i)) Proc(obj, Data);
 }
@@ -90,6 +92,7 @@ Integer ValidStart(Integer SearchStart, Integer Count) {
 }  // namespace
 
 Integer TCapList::FindFirstIndex(void* Data, const TObjectTest& Test) {
+  const TPositionScope positions;
   const Integer n = Count();
   const Integer s = ValidStart(FSearchStart, n);
   Integer found = SearchRun(*this, {s, n - 1, 1}, Data, Test);
@@ -107,6 +110,7 @@ TpwObject* TCapList::FindFirst(void* Data, const TObjectTest& Test) {
 }
 
 Integer TCapList::FindLastIndex(void* Data, const TObjectTest& Test) {
+  const TPositionScope positions;
   const Integer n = Count();
   const Integer s = ValidStart(FSearchStart, n);
   Integer found = SearchRun(*this, {s > 0 ? s - 1 : n - 1, 0, -1}, Data, Test);
@@ -273,15 +277,16 @@ SmallInt ReadToolID(TStream& Stream) {
   return static_cast<SmallInt>(Stream.ReadInteger() & 0xFFFF);
 }
 
-// The name is a C string on disk; a stored length the stream cannot hold, or a negative one,
-// marks a damaged file rather than a name.
+// The name is a C string on disk. A length of zero or less means no name and no bytes; a length
+// the stream cannot hold marks a damaged file. The name ends at its first zero byte, or after
+// the stored length when a damaged file holds none.
 std::string ReadLayerName(TStream& Stream) {
   const Integer length = Stream.ReadInteger();
-  if (length == 0) return {};
-  if (length < 0 || Int64{length} + 1 > Stream.Remaining()) throw EReadError();
+  if (length <= 0) return {};
+  if (Int64{length} + 1 > Stream.Remaining()) throw EReadError();
   std::string name(static_cast<std::size_t>(length) + 1, '\0');
   Stream.ReadBuffer(name.data(), Int64{length} + 1);
-  name.resize(name.find('\0'));
+  name.resize(std::min(name.find('\0'), static_cast<std::size_t>(length)));
   return name;
 }
 
@@ -313,6 +318,7 @@ void TpwLayer::ForEachBack(void* Data, const TObjectProc& Proc) { WalkRebuilding
 // A stale extent is rebuilt on the way, so the paint walk that follows a change costs no second
 // pass over the layer. Each object is included after its callback, which may have moved it.
 void TpwLayer::WalkRebuilding(void* Data, const TObjectProc& Proc, bool Backwards) {
+  const TPositionScope positions;
   const bool rebuild = HasState(lsExtentStale);
   const Integer count = Count();
   for (Integer step = 0; step < count; ++step) {
@@ -361,6 +367,7 @@ void TpwLayer::IncludeObject(TpwObject* Obj) {
 
 // Deliberately no reset: InvalidateExtent has emptied the extent when shrinking is wanted.
 void TpwLayer::RebuildExtent() {
+  const TPositionScope positions;
   ExcludeState(lsExtentStale);
   const Integer count = Count();
   for (Integer i = 0; i < count; ++i)

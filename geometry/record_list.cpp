@@ -7,16 +7,11 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/system.h"
 
-namespace {
-// A stored capacity may exceed the stored count by growth slack, which no file holds bytes for.
-// More slack than this, or than the records themselves take, marks a damaged stream.
-constexpr Int64 MaxSpareBytes = 64 * 1024;
-}  // namespace
-
 TRecordList::TRecordList(Word RecordSize) { SetRecordSize(RecordSize); }
 
 std::unique_ptr<TRecordList> TRecordList::CreateFromStream(TStream& Stream) {
   auto list = std::make_unique<TRecordList>(1);
+  list->FTakesStreamSize = true;
   list->ReadWrite(Stream, 1);
   return list;
 }
@@ -39,8 +34,17 @@ void TRecordList::CheckIndex(Integer Index) const {
   if (Index < 0 || Index >= FCount) Error(PlatformText::ListIndexError, Index);
 }
 
+void TRecordList::Reserve(Integer N) {
+  const std::size_t bytes = static_cast<std::size_t>(N) * FRecordSize;
+  if (FItems.size() >= bytes) return;
+  // Doubling up to the capacity keeps appending to a list read with spare capacity linear.
+  const std::size_t limit = static_cast<std::size_t>(FCapacity) * FRecordSize;
+  FItems.resize(std::min(limit, std::max(bytes, 2 * FItems.size())));
+}
+
 Integer TRecordList::Add(const void* Rec) {
   if (FCount == FCapacity) Grow();
+  Reserve(FCount + 1);
   std::memcpy(FItems.data() + static_cast<std::size_t>(FCount) * FRecordSize, Rec, FRecordSize);
   return FCount++;
 }
@@ -70,6 +74,7 @@ void TRecordList::SetCapacity(Integer N) {
 void TRecordList::SetCount(Integer N) {
   if (N < 0 || N > FMaxCount) Error(PlatformText::ListCountError, N);
   if (N > FCapacity) SetCapacity(N);
+  Reserve(N);
   if (N > FCount) {
     std::fill(FItems.begin() + static_cast<std::ptrdiff_t>(FCount) * FRecordSize,
               FItems.begin() + static_cast<std::ptrdiff_t>(N) * FRecordSize, Byte{0});
@@ -103,6 +108,8 @@ void TRecordList::ReadWrite(TStream& Stream, Byte Mode) {
         LoadData(Stream);
         break;
       }
+      // Typed records read out of records of another size would run past the block.
+      if (!FTakesStreamSize) throw EReadError();
       // Records of another size are read aside, so a damaged stream leaves this list as it was.
       TRecordList other(size);
       other.LoadData(Stream);
@@ -134,11 +141,9 @@ void TRecordList::LoadData(TStream& Stream) {
   const Integer capacity = Stream.ReadInteger();
   if (capacity < count || capacity > FMaxCount) Error(PlatformText::ListCapacityError, capacity);
   const Int64 recordBytes = Int64{count} * FRecordSize;
-  const Int64 spareBytes = (Int64{capacity} - count) * FRecordSize;
-  if (recordBytes > Stream.Remaining() || spareBytes > std::max(MaxSpareBytes, recordBytes))
-    throw EReadError();
+  if (recordBytes > Stream.Remaining()) throw EReadError();
 
-  std::vector<Byte> items(static_cast<std::size_t>(capacity) * FRecordSize);
+  std::vector<Byte> items(static_cast<std::size_t>(recordBytes));
   Stream.ReadBuffer(items.data(), recordBytes);
   FItems = std::move(items);
   FCapacity = capacity;

@@ -40,8 +40,8 @@ public:
   Integer IndexWhere(const TRecordTest& Test, const void* Key) const;
 
   void SaveData(TStream& Stream) const;
-  // Replaces the records by those in the stream. Count and capacity are checked against what
-  // the stream still holds before anything is allocated.
+  // Replaces the records by those in the stream. The stored capacity becomes the list's (so it
+  // is written back unchanged), but memory is taken only for the records the stream holds.
   void LoadData(TStream& Stream);
 
   Word RecordSize() const { return FRecordSize; }
@@ -52,11 +52,18 @@ public:
 
 protected:
   TRecordList() : TRecordList(1) {}
+  // A list made for one kind of record refuses streams of another record size; only a list
+  // created from a stream takes the size the stream gives.
+  bool FTakesStreamSize = false;
   void SetRecordSize(Word Size);
   void CheckIndex(Integer Index) const;
 
 private:
-  std::vector<Byte> FItems;  // Capacity × RecordSize bytes
+  // Room for at least Count records and at most Capacity; grown on demand, so a large stored
+  // capacity costs nothing until records fill it.
+  void Reserve(Integer N);
+
+  std::vector<Byte> FItems;
   Word FRecordSize = 1;
   Integer FCount = 0;
   Integer FCapacity = 0;

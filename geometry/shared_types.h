@@ -18,6 +18,14 @@ inline constexpr TRect EmptyBounds{MaxInt, MaxInt, -MaxInt, -MaxInt};
 // screen metre of the platform is 39.0625 logical inches.
 inline constexpr double InchesPerMetre = 39.0625;
 
+// Coordinates read from files may lie anywhere in the 32-bit range. Sums that would leave it,
+// such as a corner plus a size or a margin, stop at its ends instead of wrapping.
+constexpr Integer SaturatedInt(Int64 V) {
+  return V > MaxInt ? MaxInt : (V < -Int64{MaxInt} - 1 ? static_cast<Integer>(-Int64{MaxInt} - 1) : static_cast<Integer>(V));
+}
+constexpr Integer SaturatedAdd(Integer A, Int64 B) { return SaturatedInt(Int64{A} + B); }
+constexpr Integer SaturatedSub(Integer A, Int64 B) { return SaturatedInt(Int64{A} - B); }
+
 void MakeRect(Integer Left, Integer Top, Integer Right, Integer Bottom, TRect& R);
 void NormalizeRect(TRect& R);
 // R := the last rectangle, widened by all of them. A single rectangle comes back unchanged, even

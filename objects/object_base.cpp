@@ -1,6 +1,8 @@
 #include "objects/object_base.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <vector>
 
 #include "document/data_mod.h"
 #include "geometry/process_state.h"
@@ -27,7 +29,26 @@ TCapClass TpwObject::StaticClass() {
 
 namespace {
 SmallInt LowWord(Integer V) { return static_cast<SmallInt>(static_cast<Word>(V & 0xFFFF)); }
+
+// Offsets wrap at the ends of the coordinate range as the stored numbers do; the sum must not be
+// undefined behaviour whatever a file holds.
+Integer Wrapped(Int64 V) { return static_cast<Integer>(static_cast<LongWord>(static_cast<std::uint64_t>(V))); }
+
+// Remembered slave positions are valid while a scope is open and nothing has moved since.
+std::uint64_t PositionEpoch = 1;
+int OpenPositionScopes = 0;
+
+// Far more levels than any drawing holds; a ring of masters made at run time ends here.
+constexpr std::size_t MaxChainDepth = std::size_t{1} << 20;
 }  // namespace
+
+TPositionScope::TPositionScope() {
+  if (OpenPositionScopes++ == 0) ++PositionEpoch;
+}
+
+TPositionScope::~TPositionScope() { --OpenPositionScopes; }
+
+void TpwObject::PositionsChanged() { ++PositionEpoch; }
 
 TpwObject::TpwObject(TpwCreator* ACreator) : FCreator(ACreator) {
   if (TCustomGenerator* generator = Generator()) generator->IncObjectCount();
@@ -71,6 +92,7 @@ void TpwObject::SetVisible(bool Value) {
 }
 
 void TpwObject::SetMasterLink(TpwObject* AMaster, Integer DX, Integer DY) {
+  PositionsChanged();
   FMaster = AMaster;
   FPendingLink = 0;
   StoreMasterOffset(DX, DY);
@@ -78,6 +100,7 @@ void TpwObject::SetMasterLink(TpwObject* AMaster, Integer DX, Integer DY) {
 }
 
 void TpwObject::StoreMasterOffset(Integer DX, Integer DY) {
+  PositionsChanged();
   FMasterDX = LowWord(DX);
   FMasterDY = LowWord(DY);
 }
@@ -85,66 +108,109 @@ void TpwObject::StoreMasterOffset(Integer DX, Integer DY) {
 TCanvas* TpwObject::ScaleCanvas() { return CurrentScale != nullptr ? CurrentScale->Canvas() : nullptr; }
 
 void TpwObject::MoveOriginToSelf() {
-  if (TCanvas* canvas = ScaleCanvas()) SetWindowOrgEx(canvas->Handle(), -GetLeft(), -GetTop(), nullptr);
+  if (TCanvas* canvas = ScaleCanvas())
+    SetWindowOrgEx(canvas->Handle(), SaturatedInt(-Int64{GetLeft()}), SaturatedInt(-Int64{GetTop()}), nullptr);
 }
 
 // --- reference point and position -----------------------------------------------------------
 
+// A slave's position asks its master for its position once, not once per coordinate: asked per
+// coordinate, a chain of d slaves would cost 2^d steps. The chain is walked upwards into a list
+// and worked out downwards, so its depth costs no stack either.
+TPoint TpwObject::SlavePosition() {
+  const bool remember = OpenPositionScopes > 0;
+  std::vector<TpwObject*> chain;
+  TPoint position;
+  for (TpwObject* obj = this;;) {
+    if (remember && obj->FPositionStamp == PositionEpoch) {
+      position = obj->FPosition;
+      break;
+    }
+    if (!obj->HasFlag(ofSlave)) {
+      position = {obj->GetX(), obj->GetY()};
+      break;
+    }
+    chain.push_back(obj);
+    if (obj->FMaster == nullptr || chain.size() >= MaxChainDepth) {
+      position = {};
+      break;
+    }
+    obj = obj->FMaster;
+  }
+  const std::uint64_t epoch = PositionEpoch;
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    TpwObject* slave = *it;
+    TPoint ref = position;
+    if (slave->FCreator != nullptr && slave->FCreator->OnCalcRefPoint) slave->FCreator->OnCalcRefPoint(slave, ref);
+    position = {Wrapped(Int64{ref.X} + slave->FMasterDX), Wrapped(Int64{ref.Y} + slave->FMasterDY)};
+    if (remember && epoch == PositionEpoch) {
+      slave->FPosition = position;
+      slave->FPositionStamp = epoch;
+    }
+  }
+  return position;
+}
+
 TPoint TpwObject::SlaveReference(bool AskCreator) {
   TPoint ref;
-  if (FMaster != nullptr) ref = {FMaster->GetX(), FMaster->GetY()};
+  if (FMaster != nullptr) ref = FMaster->HasFlag(ofSlave) ? FMaster->SlavePosition() : TPoint{FMaster->GetX(), FMaster->GetY()};
   if (AskCreator && FCreator != nullptr && FCreator->OnCalcRefPoint) FCreator->OnCalcRefPoint(this, ref);
   return ref;
 }
 
 Integer TpwObject::GetX() {
   if (!HasFlag(ofSlave)) return FX;
-  return SlaveReference(true).X + FMasterDX;
+  return SlavePosition().X;
 }
 
 Integer TpwObject::GetY() {
   if (!HasFlag(ofSlave)) return FY;
-  return SlaveReference(true).Y + FMasterDY;
+  return SlavePosition().Y;
 }
 
 void TpwObject::SetX(Integer V) {
   if (HasFlag(ofStartAttached)) return;
+  PositionsChanged();
   if (!HasFlag(ofSlave)) FX = V;
-  else StoreMasterOffset(V - SlaveReference(true).X, FMasterDY);
+  else StoreMasterOffset(Wrapped(Int64{V} - SlaveReference(true).X), FMasterDY);
   BoundsChanged();
 }
 
 void TpwObject::SetY(Integer V) {
   if (HasFlag(ofStartAttached)) return;
+  PositionsChanged();
   if (!HasFlag(ofSlave)) FY = V;
-  else StoreMasterOffset(FMasterDX, V - SlaveReference(true).Y);
+  else StoreMasterOffset(FMasterDX, Wrapped(Int64{V} - SlaveReference(true).Y));
   BoundsChanged();
 }
 
 void TpwObject::SetMeasureX(double D) {
   if (HasFlag(ofStartAttached) || CurrentScale == nullptr) return;
   const Integer v = CurrentScale->FromMeasure(D);
+  PositionsChanged();
   if (!HasFlag(ofSlave)) FX = v;
-  else StoreMasterOffset(v - SlaveReference(false).X, FMasterDY);
+  else StoreMasterOffset(Wrapped(Int64{v} - SlaveReference(false).X), FMasterDY);
   BoundsChanged();
 }
 
 void TpwObject::SetMeasureY(double D) {
   if (HasFlag(ofStartAttached) || CurrentScale == nullptr) return;
   const Integer v = CurrentScale->FromMeasure(D);
+  PositionsChanged();
   if (!HasFlag(ofSlave)) FY = v;
-  else StoreMasterOffset(FMasterDX, v - SlaveReference(false).Y);
+  else StoreMasterOffset(FMasterDX, Wrapped(Int64{v} - SlaveReference(false).Y));
   BoundsChanged();
 }
 
 void TpwObject::SetPosition(const TPoint& P) {
   if (HasFlag(ofStartAttached)) return;
+  PositionsChanged();
   if (!HasFlag(ofSlave)) {
     FX = P.X;
     FY = P.Y;
   } else {
     const TPoint ref = SlaveReference(false);
-    StoreMasterOffset(P.X - ref.X, P.Y - ref.Y);
+    StoreMasterOffset(Wrapped(Int64{P.X} - ref.X), Wrapped(Int64{P.Y} - ref.Y));
   }
   BoundsChanged();
 }
@@ -169,19 +235,35 @@ double TpwObject::GetMeasureY() { return CurrentScale != nullptr ? CurrentScale-
 std::string TpwObject::GetText() { return {}; }
 void TpwObject::SetText(const std::string&) {}
 
+namespace {
+
+// The object whose generator's font a slave uses: up the chain as long as each one takes its
+// master's font. A loop, so that a deep chain costs no stack.
+TpwObject* FontSource(TpwObject* Obj) {
+  for (std::size_t depth = 0; depth < MaxChainDepth; ++depth) {
+    const TCustomGenerator* generator = Obj->Generator();
+    if (generator == nullptr || !generator->HasOption(goMasterFont) || !Obj->HasFlag(ofSlave) || Obj->Master() == nullptr)
+      break;
+    Obj = Obj->Master();
+  }
+  return Obj;
+}
+
+}  // namespace
+
 TFont* TpwObject::GetFont() {
+  TpwObject* source = FontSource(this);
+  if (source != this) return source->GetFont();
   TCustomGenerator* generator = Generator();
-  if (generator != nullptr && generator->HasOption(goMasterFont) && HasFlag(ofSlave) && FMaster != nullptr)
-    return FMaster->GetFont();
   return generator != nullptr ? generator->Font() : nullptr;
 }
 
 void TpwObject::Spare6() {}
 
 Integer TpwObject::GetDesignFontHeight() {
+  TpwObject* source = FontSource(this);
+  if (source != this) return source->GetDesignFontHeight();
   TCustomGenerator* generator = Generator();
-  if (generator != nullptr && generator->HasOption(goMasterFont) && HasFlag(ofSlave) && FMaster != nullptr)
-    return FMaster->GetDesignFontHeight();
   return generator != nullptr ? generator->DesignFontHeight() : 0;
 }
 
@@ -189,9 +271,9 @@ void TpwObject::Spare8() {}
 
 TPicture* TpwObject::GetPicture() { return Generator() != nullptr ? Generator()->Picture() : nullptr; }
 
-Integer TpwObject::GetRight() { return GetLeft() + GetWidth(); }
+Integer TpwObject::GetRight() { return SaturatedAdd(GetLeft(), GetWidth()); }
 Integer TpwObject::GetLeft() { return GetX(); }
-Integer TpwObject::GetBottom() { return GetTop() + GetHeight(); }
+Integer TpwObject::GetBottom() { return SaturatedAdd(GetTop(), GetHeight()); }
 Integer TpwObject::GetTop() { return GetY(); }
 void TpwObject::GetBounds(TRect& R) { R = {GetLeft(), GetTop(), GetRight(), GetBottom()}; }
 Integer TpwObject::GetHeight() { return 0; }
@@ -201,6 +283,7 @@ Byte TpwObject::Handles(const TPoint&, Byte) { return 0; }
 
 void TpwObject::AssignPosition(TpwObject* Source) {
   if (Source == nullptr) return;
+  PositionsChanged();
   if (HasFlag(ofSlave | ofStartAttached)) {
     FMasterDX = Source->FMasterDX;
     FMasterDY = Source->FMasterDY;
@@ -331,10 +414,11 @@ void TpwObject::MoveBy(const TPoint& D) {
   const bool horz = generator == nullptr || !generator->HasOption(goNoHorzMove);
   const bool vert = generator == nullptr || !generator->HasOption(goNoVertMove);
   if (HasFlag(ofSlave)) {
-    StoreMasterOffset(horz ? FMasterDX + D.X : FMasterDX, vert ? FMasterDY + D.Y : FMasterDY);
+    StoreMasterOffset(horz ? Wrapped(Int64{FMasterDX} + D.X) : FMasterDX, vert ? Wrapped(Int64{FMasterDY} + D.Y) : FMasterDY);
   } else {
-    if (horz) FX += D.X;
-    if (vert) FY += D.Y;
+    PositionsChanged();
+    if (horz) FX = Wrapped(Int64{FX} + D.X);
+    if (vert) FY = Wrapped(Int64{FY} + D.Y);
   }
   BoundsChanged();
 }
@@ -476,14 +560,12 @@ void TpwObject::MarginBounds(TRect& R) {
     mx = std::max(mx, m);
     my = std::max(my, m);
   }
-  const Integer penMargin = generator != nullptr ? 3 * generator->Pen()->Width() : 0;
-  mx += penMargin;
-  my += penMargin;
+  const Int64 penMargin = generator != nullptr ? 3 * Int64{generator->Pen()->Width()} : 0;
   GetBounds(R);
-  R.Left -= mx;
-  R.Top -= my;
-  R.Right += mx;
-  R.Bottom += my;
+  R.Left = SaturatedSub(R.Left, mx + penMargin);
+  R.Top = SaturatedSub(R.Top, my + penMargin);
+  R.Right = SaturatedAdd(R.Right, mx + penMargin);
+  R.Bottom = SaturatedAdd(R.Bottom, my + penMargin);
 }
 
 bool TpwObject::Intersects(const TRect& R, Byte Mode) {
@@ -523,7 +605,8 @@ void TpwObject::DrawShadow() {
   const TShadows* shadows = box->Shadows();
   HDC dc = canvas->Handle();
   TPoint oldOrigin;
-  SetWindowOrgEx(dc, -(GetLeft() + shadows->dX()), -(GetTop() + shadows->dY()), &oldOrigin);
+  SetWindowOrgEx(dc, SaturatedInt(-(Int64{GetLeft()} + shadows->dX())), SaturatedInt(-(Int64{GetTop()} + shadows->dY())),
+                 &oldOrigin);
   if (generator->Brush()->Style() != bsSolid) {
     if (FCreator != nullptr) FCreator->ApplyColors(this);
     canvas->Brush()->SetColor(shadows->Brush()->Color());

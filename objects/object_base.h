@@ -70,6 +70,18 @@ struct TOutputInfo {
 // The handle a marked object's hit test found: 0 none, 9 the rotation handle.
 extern Byte ActiveHandle;
 
+// While a scope lives, each slave's position is worked out once and remembered, so a walk over
+// a chain of slaves costs one reference point per level rather than a walk up the chain per
+// object. Any change of a position, an offset or a master link forgets what was remembered.
+// Walks over object lists open one; scopes nest.
+class TPositionScope {
+public:
+  TPositionScope();
+  ~TPositionScope();
+  TPositionScope(const TPositionScope&) = delete;
+  TPositionScope& operator=(const TPositionScope&) = delete;
+};
+
 class TpwObject : public TObject {
 public:
   static TCapClass StaticClass();
@@ -137,10 +149,13 @@ public:
   Word ID() const { return FID; }
   void SetID(Word Value) { FID = Value; }
   Word Flags() const { return FFlags; }
-  void SetFlags(Word Value) { FFlags = Value; }
+  void SetFlags(Word Value) {
+    if (((FFlags ^ Value) & ofSlave) != 0) PositionsChanged();
+    FFlags = Value;
+  }
   bool HasFlag(Word Bits) const { return (FFlags & Bits) != 0; }
-  void IncludeFlags(Word Bits) { FFlags |= Bits; }
-  void ExcludeFlags(Word Bits) { FFlags &= static_cast<Word>(~Bits); }
+  void IncludeFlags(Word Bits) { SetFlags(FFlags | Bits); }
+  void ExcludeFlags(Word Bits) { SetFlags(FFlags & static_cast<Word>(~Bits)); }
   // The stored position of a free object, and the master link of a slave or attached one.
   Integer X() const { return FX; }
   Integer Y() const { return FY; }
@@ -200,6 +215,10 @@ protected:
   void MoveOriginToSelf();
   // The reference point a slave's offset is measured from.
   TPoint SlaveReference(bool AskCreator);
+  // The position of a slave, worked out down its chain of masters without recursion.
+  TPoint SlavePosition();
+  // Forgets every remembered slave position; called by whatever moves or relinks an object.
+  static void PositionsChanged();
   // Sets the master fields directly (offsets keep their low 16 bits).
   void StoreMasterOffset(Integer DX, Integer DY);
 
@@ -212,6 +231,10 @@ protected:
   Word FID = 0;
   Word FFlags = 0;
   LongWord FPendingLink = 0;
+
+private:
+  std::uint64_t FPositionStamp = 0;  // when FPosition was worked out, within a TPositionScope
+  TPoint FPosition;
 };
 
 using TObjectEvent = std::function<void(TpwObject* CurrentObject)>;

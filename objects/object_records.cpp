@@ -102,6 +102,7 @@ void TpwObject::ResolveLink(TpwObject*& Link, LongWord& Stored, Byte Mode) {
   TpwDataMod* module = GetDataModule();
   TpwObject* found = module != nullptr ? module->FindObjectByID(static_cast<Integer>(Stored)) : nullptr;
   if (found != nullptr && ClosesRing(this, found)) found = nullptr;
+  PositionsChanged();
   Link = found;
   if (found != nullptr) Stored = 0;
   ExcludeFlags(ofLinkPending);
@@ -135,6 +136,7 @@ void TpwObject::ReadWrite(TStream* Stream, Byte Mode) {
     } else {
       FID = Stream->ReadWord();
     }
+    PositionsChanged();
     FFlags = Stream->ReadWord();
     FMaster = nullptr;
     FPendingLink = 0;

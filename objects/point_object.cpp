@@ -28,6 +28,7 @@ PW_OBJECT_CLASS_IMPL(TPointObj, TpwObject)
 void TPointObj::SetMaster(TpwObject* AMaster) {
   if (AMaster != nullptr) {
     const TCustomGenerator* generator = Generator();
+    PositionsChanged();
     FMaster = AMaster;
     FPendingLink = 0;
     StoreMasterOffset(generator != nullptr ? generator->SlaveX() : 0, generator != nullptr ? generator->SlaveY() : 0);
@@ -39,22 +40,29 @@ void TPointObj::SetMaster(TpwObject* AMaster) {
   const Integer x = GetX();
   const Integer y = GetY();
   ExcludeFlags(ofSlave);
+  PositionsChanged();
   FMaster = nullptr;
   SetX(x);
   SetY(y);
 }
 
-Integer TPointObj::GetLeft() { return GetX() - (Generator() != nullptr ? Generator()->HotspotX() : 0); }
-Integer TPointObj::GetTop() { return GetY() - (Generator() != nullptr ? Generator()->HotspotY() : 0); }
-Integer TPointObj::GetWidth() { return Generator() != nullptr ? std::abs(Generator()->Width()) : 0; }
-Integer TPointObj::GetHeight() { return Generator() != nullptr ? std::abs(Generator()->Height()) : 0; }
+Integer TPointObj::GetLeft() { return SaturatedSub(GetX(), Generator() != nullptr ? Generator()->HotspotX() : 0); }
+Integer TPointObj::GetTop() { return SaturatedSub(GetY(), Generator() != nullptr ? Generator()->HotspotY() : 0); }
+Integer TPointObj::GetWidth() { return Generator() != nullptr ? SaturatedInt(std::abs(Int64{Generator()->Width()})) : 0; }
+Integer TPointObj::GetHeight() { return Generator() != nullptr ? SaturatedInt(std::abs(Int64{Generator()->Height()})) : 0; }
 
+// A slave that cannot be sized turns with its master; the chain is followed in a loop, so its
+// depth costs no stack.
 double TPointObj::GetAngle() {
-  const TCustomGenerator* generator = Generator();
-  if (HasFlag(ofSlave) && generator != nullptr && generator->HasOption(goNoSizing)) {
-    if (auto* master = dynamic_cast<TPointObj*>(FMaster)) return master->GetAngle();
+  TPointObj* obj = this;
+  for (int depth = 0; depth < (1 << 20); ++depth) {
+    const TCustomGenerator* generator = obj->Generator();
+    if (!obj->HasFlag(ofSlave) || generator == nullptr || !generator->HasOption(goNoSizing)) break;
+    auto* master = dynamic_cast<TPointObj*>(obj->FMaster);
+    if (master == nullptr) break;
+    obj = master;
   }
-  return FAngle / 1000.0;
+  return obj->FAngle / 1000.0;
 }
 
 void TPointObj::SetAngle(double Value) {
@@ -184,7 +192,7 @@ void TPointObj::GetBounds(TRect& R) {
   PointsBounds(std::span<const TPoint>(points->Points(), points->Count()), points->Count(), R);
   const Integer left = GetLeft();
   const Integer top = GetTop();
-  R = {R.Left + left, R.Top + top, R.Right + left, R.Bottom + top};
+  R = {SaturatedAdd(R.Left, left), SaturatedAdd(R.Top, top), SaturatedAdd(R.Right, left), SaturatedAdd(R.Bottom, top)};
 }
 
 // --- regions and hit tests ------------------------------------------------------------------
@@ -210,7 +218,8 @@ bool TPointObj::HitLine(const TRect& R) {
   TRect probe = R;
   if (probe.Width() == 1 && probe.Height() == 1) {
     const Integer grow = LineTolerance / 2;
-    probe = {probe.Left - grow, probe.Top - grow, probe.Right + grow, probe.Bottom + grow};
+    probe = {SaturatedSub(probe.Left, grow), SaturatedSub(probe.Top, grow), SaturatedAdd(probe.Right, grow),
+             SaturatedAdd(probe.Bottom, grow)};
   }
   const Integer w = GetWidth();
   const Integer h = GetHeight();
@@ -227,11 +236,12 @@ bool TPointObj::HitShape(const TRect& R) {
   }
   const Integer left = GetLeft();
   const Integer top = GetTop();
-  const TRect local{R.Left - left, R.Top - top, R.Right - left, R.Bottom - top};
+  const TRect local{SaturatedSub(R.Left, left), SaturatedSub(R.Top, top), SaturatedSub(R.Right, left),
+                    SaturatedSub(R.Bottom, top)};
   TRect normal = local;
   NormalizeRect(normal);
-  if (normal.Width() == 0) normal.Right = normal.Left + 1;
-  if (normal.Height() == 0) normal.Bottom = normal.Top + 1;
+  if (normal.Width() == 0) normal.Right = SaturatedAdd(normal.Left, 1);
+  if (normal.Height() == 0) normal.Bottom = SaturatedAdd(normal.Top, 1);
   const TCustomGenerator* generator = Generator();
   const bool plainRectangle = (Creator() == nullptr || !Creator()->OnObjectShapeRgn) && generator != nullptr &&
                               (generator->Shape() == stRectangle || generator->Shape() == stRegion) && !IsRotated();

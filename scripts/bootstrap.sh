@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what a fresh Debian machine lacks to build and test Plotwerk, and nothing else.
 # Safe to run again: packages that are present are skipped.
+#   scripts/bootstrap.sh        what the build and the tests need
+#   scripts/bootstrap.sh fuzz   that, and clang with libFuzzer's runtime for scripts/fuzz.sh
 set -euo pipefail
 
 packages=(
@@ -12,6 +14,12 @@ packages=(
   fonts-liberation        # stand-ins for Arial and Times New Roman
   xvfb                    # a real X display for screenshots
 )
+if [ "${1:-}" = fuzz ]; then
+  packages+=(
+    clang                   # the harnesses need clang's -fsanitize=fuzzer
+    libclang-rt-14-dev      # libFuzzer and the sanitizer runtimes of clang 14
+  )
+fi
 
 missing=()
 for p in "${packages[@]}"; do

@@ -35,8 +35,10 @@ struct TRect {
   Integer Right = 0;
   Integer Bottom = 0;
 
-  constexpr Integer Width() const { return Right - Left; }
-  constexpr Integer Height() const { return Bottom - Top; }
+  // Wraps like the platform's 32-bit arithmetic when the sides lie further apart than 2^31 - 1;
+  // callers that must see such sizes compute in 64 bits.
+  constexpr Integer Width() const { return static_cast<Integer>(static_cast<LongWord>(Right) - static_cast<LongWord>(Left)); }
+  constexpr Integer Height() const { return static_cast<Integer>(static_cast<LongWord>(Bottom) - static_cast<LongWord>(Top)); }
   constexpr TPoint TopLeft() const { return {Left, Top}; }
   constexpr TPoint BottomRight() const { return {Right, Bottom}; }
   friend constexpr bool operator==(const TRect&, const TRect&) = default;

@@ -275,11 +275,18 @@ Integer TGraphicsDC::LengthToLogical(double DeviceLength, bool Vertical) const {
   return Round(DeviceLength * we / ve / scale);
 }
 
+namespace {
+// No device shows pixels this far out; clamping there keeps every width and height of a device
+// rectangle, and what the painter derives from it, well inside 32 bits.
+constexpr Integer DeviceReach = 1 << 24;
+Integer OnDevice(Integer V) { return std::clamp(V, -DeviceReach, DeviceReach); }
+}  // namespace
+
 QRect TGraphicsDC::DeviceRect(const TRect& R) const {
   const TPoint a = LPtoDP({R.Left, R.Top});
   const TPoint b = LPtoDP({R.Right, R.Bottom});
-  return QRect(QPoint(std::min(a.X, b.X), std::min(a.Y, b.Y)),
-               QPoint(std::max(a.X, b.X) - 1, std::max(a.Y, b.Y) - 1));
+  return QRect(QPoint(OnDevice(std::min(a.X, b.X)), OnDevice(std::min(a.Y, b.Y))),
+               QPoint(OnDevice(std::max(a.X, b.X)) - 1, OnDevice(std::max(a.Y, b.Y)) - 1));
 }
 
 QRegion TGraphicsDC::DeviceRegion(const QRegion& Logical) const {
@@ -304,14 +311,18 @@ QFont TGraphicsDC::DeviceFont() const {
   font.setUnderline(lf.lfUnderline != 0);
   font.setStrikeOut(lf.lfStrikeOut != 0);
   if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH) font.setFixedPitch(true);
-  const Integer pixels = lf.lfHeight == 0 ? 12 : LengthToDevice(std::abs(lf.lfHeight), true);
+  // Glyphs taller than any device shows only fill the glyph cache: a damaged metafile may ask for
+  // any height, the most negative one included.
+  constexpr Integer MaxFontPixels = 2048;
+  const Integer height = lf.lfHeight == -MaxInt - 1 ? MaxInt : std::abs(lf.lfHeight);
+  const Integer pixels = lf.lfHeight == 0 ? 12 : std::min(MaxFontPixels, LengthToDevice(height, true));
   if (lf.lfHeight > 0) {
     // A positive height asks for the cell (ascent plus descent); find the character size that
     // gives it.
     font.setPixelSize(100);
     const QFontMetricsF reference(font);
     const double cell = reference.ascent() + reference.descent();
-    font.setPixelSize(std::max(1, Round(pixels * 100.0 / cell)));
+    font.setPixelSize(std::clamp(Round(pixels * 100.0 / cell), 1, MaxFontPixels));
   } else {
     font.setPixelSize(std::max(1, pixels));
   }
@@ -708,11 +719,15 @@ bool StretchBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, H
                 Integer XSrc, Integer YSrc, Integer WidthSrc, Integer HeightSrc, LongWord Rop) {
   TGraphicsDC* dest = GraphicsDC(Dest);
   if (dest == nullptr) return false;
-  if (Rop == BLACKNESS || Rop == WHITENESS || Rop == DSTINVERT || Rop == PATCOPY)
-    return dest->PatternBlt({X, Y, X + Width, Y + Height}, Rop);
+  // A corner near the end of the range plus a size stops at the end rather than wrapping.
+  auto end = [](Integer From, Integer Size) {
+    return static_cast<Integer>(std::clamp<Int64>(Int64{From} + Size, -Int64{MaxInt} - 1, MaxInt));
+  };
+  const TRect to{X, Y, end(X, Width), end(Y, Height)};
+  if (Rop == BLACKNESS || Rop == WHITENESS || Rop == DSTINVERT || Rop == PATCOPY) return dest->PatternBlt(to, Rop);
   TGraphicsDC* src = GraphicsDC(Src);
   if (src == nullptr) return false;
-  return dest->Blt({X, Y, X + Width, Y + Height}, *src, {XSrc, YSrc, XSrc + WidthSrc, YSrc + HeightSrc}, Rop);
+  return dest->Blt(to, *src, {XSrc, YSrc, end(XSrc, WidthSrc), end(YSrc, HeightSrc)}, Rop);
 }
 
 HDC CreateCompatibleDC(HDC DC) {

@@ -34,8 +34,13 @@ TIconImage DecodePng(const QByteArray& bytes) {
   buffer.setData(bytes);
   buffer.open(QIODevice::ReadOnly);
   QImageReader reader(&buffer, "PNG");
+  // The same side limit as a bitmap image: an icon is saved as one, and must load again.
+  const QSize size = reader.size();
+  if (size.width() <= 0 || size.width() > MaxIconSide || size.height() <= 0 || size.height() > MaxIconSide)
+    Invalid("bad image size");
   QImage image;
   if (!reader.read(&image)) Invalid("damaged PNG image");
+  if (image.width() > MaxIconSide || image.height() > MaxIconSide) Invalid("bad image size");
   image = image.convertToFormat(QImage::Format_ARGB32);
   TIconImage result{QImage(image.size(), QImage::Format_RGB32), QImage(image.size(), QImage::Format_RGB32)};
   for (int y = 0; y < image.height(); ++y)

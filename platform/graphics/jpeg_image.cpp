@@ -1,11 +1,13 @@
 // JPEG images through libjpeg. The compressed bytes are kept as loaded (saving writes them back
 // unchanged); decoding happens on load so that a damaged file is refused at once.
 
+#include <algorithm>
 #include <csetjmp>
 #include <cstdio>
 #include <cstdlib>
 
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include "platform/graphics/pictures.h"
 #include "platform/graphics/private/qt_graphics.h"
@@ -27,7 +29,21 @@ void ErrorExit(j_common_ptr cinfo) {
   std::longjmp(error->Jump, 1);
 }
 
-void SilentMessage(j_common_ptr, int) {}
+// Warnings stay silent, except the end of the data before the image is complete: libjpeg would
+// fill the missing rows with grey, and a few hundred bytes could stand for any image size.
+void Message(j_common_ptr cinfo, int level) {
+  if (level < 0 && cinfo->err->msg_code == JWRN_JPEG_EOF) cinfo->err->error_exit(cinfo);
+}
+
+// Huffman coding spends at least one bit on every unit of eight-by-eight blocks (an MCU) of the
+// first scan, so data shorter than one bit per unit cannot hold the image the header claims.
+bool DataCanHoldImage(const jpeg_decompress_struct& cinfo, unsigned long size) {
+  if (cinfo.arith_code) return true;
+  const Int64 unitWidth = 8 * Int64{std::max(1, cinfo.max_h_samp_factor)};
+  const Int64 unitHeight = 8 * Int64{std::max(1, cinfo.max_v_samp_factor)};
+  const Int64 units = ((cinfo.image_width + unitWidth - 1) / unitWidth) * ((cinfo.image_height + unitHeight - 1) / unitHeight);
+  return units <= static_cast<Int64>(size) * 8;
+}
 
 // Decodes into Image; false with Error set on failure. Nothing with a destructor lives in this
 // frame, because libjpeg reports errors by jumping back to the setjmp.
@@ -36,7 +52,7 @@ bool Decode(const unsigned char* data, unsigned long size, QImage& image, char* 
   TJpegError jerr;
   cinfo.err = jpeg_std_error(&jerr.Manager);
   jerr.Manager.error_exit = ErrorExit;
-  jerr.Manager.emit_message = SilentMessage;
+  jerr.Manager.emit_message = Message;
   if (setjmp(jerr.Jump)) {
     std::snprintf(error, JMSG_LENGTH_MAX, "%s", jerr.Message);
     jpeg_destroy_decompress(&cinfo);
@@ -47,6 +63,12 @@ bool Decode(const unsigned char* data, unsigned long size, QImage& image, char* 
   jpeg_read_header(&cinfo, TRUE);
   if (Int64{cinfo.image_width} * cinfo.image_height > MaxJpegPixels) {
     std::snprintf(error, JMSG_LENGTH_MAX, "image too large (%ux%u)", cinfo.image_width, cinfo.image_height);
+    jpeg_destroy_decompress(&cinfo);
+    return false;
+  }
+  if (!DataCanHoldImage(cinfo, size)) {
+    std::snprintf(error, JMSG_LENGTH_MAX, "%lu bytes cannot hold an image of %ux%u", size, cinfo.image_width,
+                  cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
     return false;
   }

@@ -296,13 +296,14 @@ bool EnumEnhMetaFile(HDC DC, HENHMETAFILE Metafile, const ENHMFENUMPROC& Callbac
     const TSize mm = Metafile->DeviceMillimetres();
     const double fx = static_cast<double>(px.cx) / (mm.cx * 100.0);
     const double fy = static_cast<double>(px.cy) / (mm.cy * 100.0);
-    const double frameWidth = std::max(1e-9, (frame.Right - frame.Left) * fx);
-    const double frameHeight = std::max(1e-9, (frame.Bottom - frame.Top) * fy);
+    // Sides anywhere in the 32-bit range: differences are taken in doubles.
+    const double frameWidth = std::max(1e-9, (static_cast<double>(frame.Right) - frame.Left) * fx);
+    const double frameHeight = std::max(1e-9, (static_cast<double>(frame.Bottom) - frame.Top) * fy);
     const TPoint a = dc->LPtoDP(R->TopLeft());
     const TPoint b = dc->LPtoDP(R->BottomRight());
     TDeviceTransform t;
-    t.ScaleX = (b.X - a.X) / frameWidth;
-    t.ScaleY = (b.Y - a.Y) / frameHeight;
+    t.ScaleX = (static_cast<double>(b.X) - a.X) / frameWidth;
+    t.ScaleY = (static_cast<double>(b.Y) - a.Y) / frameHeight;
     t.DX = a.X - frame.Left * fx * t.ScaleX;
     t.DY = a.Y - frame.Top * fy * t.ScaleY;
     dc->SetMapMode(MM_TEXT);
@@ -640,8 +641,13 @@ void TMetafile::SetHeight(Integer Value) {
   Changed();
 }
 
-Integer TMetafile::MMWidth() const { return FData ? FData->Frame().Right - FData->Frame().Left : Round(FSize.cx * 2540.0 / 96.0); }
-Integer TMetafile::MMHeight() const { return FData ? FData->Frame().Bottom - FData->Frame().Top : Round(FSize.cy * 2540.0 / 96.0); }
+// A frame whose sides lie further apart than 32 bits can count reports the largest width.
+Integer TMetafile::MMWidth() const {
+  return FData ? Round(static_cast<double>(FData->Frame().Right) - FData->Frame().Left) : Round(FSize.cx * 2540.0 / 96.0);
+}
+Integer TMetafile::MMHeight() const {
+  return FData ? Round(static_cast<double>(FData->Frame().Bottom) - FData->Frame().Top) : Round(FSize.cy * 2540.0 / 96.0);
+}
 
 void TMetafile::Clear() {
   FData.reset();

@@ -490,7 +490,7 @@ bool TPaintDC::DrawTextOut(TPoint P, unsigned Options, const TRect* R, std::stri
   else if (align & TA_BOTTOM) dy = -height;
   const QPointF origin = DevicePoint(P);
   p->translate(origin);
-  p->rotate(-State().Font->Font.lfEscapement / 10.0);
+  p->rotate(-(State().Font->Font.lfEscapement / 10.0));  // the most negative escapement has no negation
   if (State().BkMode == OPAQUE) p->fillRect(QRectF(dx, dy, width, height), ToQColor(State().BkColor));
   p->setFont(font);
   p->setPen(ToQColor(State().TextColor));

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdlib>
 
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/private/qt_graphics.h"
@@ -198,9 +199,52 @@ void TBitmap::SetTransparentMode(TTransparentMode Value) {
   Changed();
 }
 
+namespace {
+
+LongWord LittleEndian32(const QByteArray& d, qsizetype at) {
+  const auto* p = reinterpret_cast<const unsigned char*>(d.constData() + at);
+  return LongWord{p[0]} | (LongWord{p[1]} << 8) | (LongWord{p[2]} << 16) | (LongWord{p[3]} << 24);
+}
+
+// An uncompressed BMP must hold every row it claims: a header alone would otherwise make the
+// reader allocate and fill any size it names. Compressed and unusual headers are left to it.
+void CheckBmpRows(const QByteArray& d) {
+  if (d.size() < 30) throw EInvalidGraphic("Bitmap image is not valid");
+  const LongWord pixelsAt = LittleEndian32(d, 10);
+  const LongWord headerSize = LittleEndian32(d, 14);
+  auto u16 = [&d](qsizetype at) { return Int64{static_cast<unsigned char>(d[at])} | (Int64{static_cast<unsigned char>(d[at + 1])} << 8); };
+  Int64 width = 0, height = 0, bits = 0;
+  LongWord compression = 0;
+  // The header must be one of the known sizes and be there in full; the image reader fills
+  // what a cut header lacks with zeros and reads the sides from wherever they fall.
+  const LongWord known[] = {12, 16, 40, 52, 56, 64, 108, 124};
+  if (std::find(std::begin(known), std::end(known), headerSize) == std::end(known) || d.size() < 14 + Int64{headerSize})
+    throw EInvalidGraphic("Bitmap image is not valid");
+  if (headerSize == 12) {  // the old core header: sides of 16 bits, never compressed
+    width = u16(18);
+    height = u16(20);
+    bits = u16(24);
+  } else {
+    if (headerSize < 40) return;  // OS/2 headers: left to the reader
+    width = static_cast<Integer>(LittleEndian32(d, 18));
+    height = static_cast<Integer>(LittleEndian32(d, 22));
+    bits = u16(28);
+    compression = LittleEndian32(d, 30);
+  }
+  if (compression != 0 && compression != 3 && compression != 6) return;  // RGB and bit fields
+  if (bits == 0 || bits > 64) return;  // no such depth: the reader refuses it
+  // Rows compared by division: sides and depth from a damaged header multiply beyond 64 bits.
+  const Int64 stride = ((std::abs(width) * bits + 31) / 32) * 4;
+  const Int64 room = d.size() - Int64{pixelsAt};
+  if (room < 0 || (stride > 0 && std::abs(height) > room / stride)) throw EInvalidGraphic("Bitmap image is not valid");
+}
+
+}  // namespace
+
 void TBitmap::LoadFromStream(TStream& Stream) {
   const QByteArray data = ReadRest(Stream, Int64{512} * 1024 * 1024);
   const char* format = nullptr;
+  if (data.startsWith("BM")) CheckBmpRows(data);
   if (data.startsWith("BM")) format = "BMP";
   else if (data.startsWith("\x89PNG")) format = "PNG";
   else throw EInvalidGraphic("Bitmap image is not valid");

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <new>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -263,7 +265,6 @@ TEST_F(DrawingFileTest, DamagedLayerRecordsEndTheRead) {
     bool silentAbort;  // else a stream read error
   };
   const std::vector<Row> rows = {
-      {"negative name length", {0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x80}, false},
       {"name longer than the stream", {0x10, 0, 0, 0, 'P', 'i', 0x01, 0x80}, false},
       {"huge name length", {0xFF, 0xFF, 0xFF, 0x7F, 0x01, 0x80}, false},
       {"no end marker", {0, 0, 0, 0, 2, 0}, true},
@@ -282,6 +283,60 @@ TEST_F(DrawingFileTest, DamagedLayerRecordsEndTheRead) {
     else
       EXPECT_THROW(layer.LoadObjects(stream, form.window.get()), EReadError);
     EXPECT_EQ(layer.Count(), 0);
+  }
+}
+
+// A length of zero or less stands for no name and no bytes; a name ends at its first zero byte
+// or, when a damaged file holds none, after the stored length.
+TEST_F(DrawingFileTest, LayerNamesAreReadUpToTheirTerminatorOrLength) {
+  ResetFileHeader();
+  struct Row {
+    const char* what;
+    Bytes record;
+    std::string name;
+  };
+  const std::vector<Row> rows = {
+      {"negative length", {0xFF, 0xFF, 0xFF, 0xFF, 0x01, 0x80}, ""},
+      {"no terminator", {3, 0, 0, 0, 'a', 'b', 'c', 'd', 0x01, 0x80}, "abc"},
+      {"zero inside", {4, 0, 0, 0, 'a', 'b', 0, 'x', 0, 0x01, 0x80}, "ab"},
+  };
+  for (const Row& row : rows) {
+    SCOPED_TRACE(row.what);
+    TMemoryStream stream;
+    stream.WriteBuffer(row.record.data(), static_cast<Int64>(row.record.size()));
+    stream.SetPosition(0);
+    TpwLayer layer("old", 10);
+    layer.LoadObjects(stream, nullptr);
+    EXPECT_EQ(layer.GetName(), row.name);
+    EXPECT_EQ(stream.Remaining(), 0);
+  }
+}
+
+// The standard library's refusals while a damaged body is read (a length, an allocation, a
+// range) take the same way as the stream read error: recovery, and the drawing as it was.
+TEST_F(DrawingFileTest, StandardExceptionsWhileReadingLeaveTheOpenDrawingAsItWas) {
+  Form writer(NodesWithTags);
+  Draw(writer);
+  Saved(*writer.module, "standard.pwd");
+  const std::string path = paths.back();
+
+  Form reader(NodesWithTags);
+  Draw(reader);
+  const DocumentState before(*reader.module);
+  ScriptedDialogs dialogs;
+  dialogs.MessageAnswer = mrCancel;
+  const std::vector<std::function<void()>> refusals = {
+      [] { throw std::length_error("basic_string::_M_create"); },
+      [] { throw std::bad_alloc(); },
+      [] { throw std::out_of_range("vector"); },
+  };
+  for (std::size_t i = 0; i < refusals.size(); ++i) {
+    SCOPED_TRACE(i);
+    reader.Creator("Tag")->OnObjectSetClass = [&](TCapClass&) { refusals[i](); };
+    EXPECT_NO_THROW(reader.module->LoadFromFile(path));
+    EXPECT_EQ(CurrentMapper, nullptr);
+    reader.Creator("Tag")->OnObjectSetClass = nullptr;
+    EXPECT_EQ(DocumentState(*reader.module), before);
   }
 }
 

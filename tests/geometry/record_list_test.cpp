@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <memory>
 #include <vector>
 
 #include "platform/core/exceptions.h"
@@ -110,6 +111,45 @@ TEST(RecordList, StreamRoundTripKeepsRecordsAndCapacity) {
   EXPECT_EQ(untouched.Size(), 0);
 }
 
+// A correct writer leaves growth slack in the capacity, which no stream holds bytes for: the
+// list takes the stored capacity (and writes it back) but memory only for its records.
+TEST(RecordList, SpareCapacityIsKeptWithoutBeingAllocated) {
+  for (const Integer capacity : {10093, 268435455}) {  // the second one is MaxCount of 8-byte records
+    SCOPED_TRACE(capacity);
+    TMemoryStream stream;
+    stream.WriteWord(8);
+    stream.WriteInteger(1);
+    stream.WriteInteger(capacity);
+    stream.WriteInteger(7);
+    stream.WriteInteger(-7);
+
+    TPointList list;
+    stream.SetPosition(0);
+    list.ReadWrite(stream, 1);
+    EXPECT_EQ(list.Count(), 1);
+    EXPECT_EQ(list.Capacity(), capacity);
+    EXPECT_EQ(list.Point(0), (TPoint{7, -7}));
+    TMemoryStream again;
+    list.ReadWrite(again, 0);
+    EXPECT_EQ(again.Bytes(), stream.Bytes());
+    for (Integer i = 0; i < 100; ++i) list.AddPoint({i, i});
+    EXPECT_EQ(list.Capacity(), capacity);
+    EXPECT_EQ(list.Point(100), (TPoint{99, 99}));
+  }
+}
+
+// Only a list made from a stream takes the stream's record size.
+TEST(RecordList, ListCreatedFromStreamTakesTheRecordSize) {
+  TMemoryStream stream;
+  const std::vector<Byte> bytes{3, 0, 2, 0, 0, 0, 4, 0, 0, 0, 1, 2, 3, 4, 5, 6};
+  stream.WriteBuffer(bytes.data(), static_cast<Int64>(bytes.size()));
+  stream.SetPosition(0);
+  const std::unique_ptr<TRecordList> list = TRecordList::CreateFromStream(stream);
+  EXPECT_EQ(list->RecordSize(), 3);
+  EXPECT_EQ(list->Count(), 2);
+  EXPECT_EQ(static_cast<const Byte*>(list->Get(1))[2], 6);
+}
+
 struct DamagedList {
   const char* name;
   std::vector<Byte> bytes;
@@ -141,7 +181,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamagedList{"CountBeyondStream", {8, 0, 0xFF, 0xFF, 0xFF, 0x0F, 0xFF, 0xFF, 0xFF, 0x0F}, false},
         DamagedList{"CapacityBelowCount", {8, 0, 2, 0, 0, 0, 1, 0, 0, 0}, true},
         DamagedList{"NegativeCount", {8, 0, 0xFF, 0xFF, 0xFF, 0xFF}, true},
-        DamagedList{"HugeSpareCapacity", {8, 0, 1, 0, 0, 0, 0, 0, 0, 0x0F, 1, 0, 0, 0, 2, 0, 0, 0}, false},
+        DamagedList{"CapacityAboveMaxCount", {8, 0, 1, 0, 0, 0, 0, 0, 0, 0x10, 1, 0, 0, 0, 2, 0, 0, 0}, true},
+        // Points read out of records of another size would run past them.
+        DamagedList{"SixByteRecords", {6, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 2, 0, 3, 0}, false},
+        DamagedList{"OneByteRecords", {1, 0, 8, 0, 0, 0, 8, 0, 0, 0, 1, 2, 3, 4, 5, 6, 7, 8}, false},
         DamagedList{"ZeroRecordSize", {0, 0, 0, 0, 0, 0}, false},
         DamagedList{"EndsInsideHeader", {8, 0, 1}, false}),
     [](const auto& info) { return info.param.name; });

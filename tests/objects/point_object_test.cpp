@@ -355,6 +355,27 @@ TEST(Generator, DefaultsAndPictureAndFontRules) {
   EXPECT_EQ(g.Font()->Name(), "Times New Roman");
 }
 
+// Positions near the ends of the 32-bit range: bounds and margins stop at the ends instead of
+// wrapping, so they stay ordered, the object is found where it is, and its coordinates are kept.
+TEST(PointObject, BoundsAtTheEndsOfTheRangeStayOrdered) {
+  Scene scene;
+  scene.points->Generator()->SetOptions(TGeneratorOptions{goShadows});
+  for (const TPoint at : {TPoint{MaxInt, MaxInt}, TPoint{-MaxInt - 1, -MaxInt - 1}, TPoint{MaxInt - 3, -MaxInt}}) {
+    SCOPED_TRACE(testing::Message() << at.X << ", " << at.Y);
+    TpwObject* obj = scene.Place(at);
+    TRect bounds;
+    obj->MarginBounds(bounds);
+    EXPECT_LE(bounds.Left, bounds.Right);
+    EXPECT_LE(bounds.Top, bounds.Bottom);
+    EXPECT_LE(bounds.Left, at.X);
+    EXPECT_GE(bounds.Right, at.X);
+    EXPECT_TRUE(obj->HitRect({at.X, at.Y, at.X, at.Y}));
+    scene.Paint();
+    EXPECT_EQ(obj->X(), at.X);
+    EXPECT_EQ(obj->Y(), at.Y);
+  }
+}
+
 }  // namespace
 
 namespace {

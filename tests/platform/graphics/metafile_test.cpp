@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 #include "platform/core/streams.h"
 #include "platform/graphics/metafile.h"
+#include "platform/graphics/pictures.h"
 #include "pixel_helpers.h"
 
 namespace {
@@ -141,6 +143,27 @@ TEST(MetafileTest, UnsoundRecordsAreRefusedAndUnknownOnesSkipped) {
   table.objectHandle.assign(2, nullptr);
   LongWord select[] = {EMR_SELECTOBJECT, 12, 99};
   EXPECT_FALSE(PlayEnhMetaFileRecord(dc, &table, reinterpret_cast<const ENHMETARECORD*>(select), 2));
+}
+
+// A frame from one end of the coordinate range to the other: its size is the largest there is,
+// and playing into rectangles just as extreme stays within what a device shows.
+TEST(MetafileTest, ExtremeFramesAndRectanglesDoNotOverflow) {
+  TMetafile source;
+  RecordScene(source);
+  TMemoryStream stream;
+  source.SaveToStream(stream);
+  const Integer frame[4] = {-MaxInt - 1, -MaxInt - 1, MaxInt, MaxInt};
+  std::memcpy(stream.Memory() + 24, frame, sizeof(frame));
+  stream.SetPosition(0);
+  TMetafile metafile;
+  metafile.LoadFromStream(stream);
+  EXPECT_EQ(metafile.MMWidth(), MaxInt);
+  EXPECT_EQ(metafile.MMHeight(), MaxInt);
+  EXPECT_GT(metafile.Width(), 0);
+  TBitmap target;
+  target.SetSize(40, 30);
+  for (const TRect r : {TRect{0, 0, 40, 30}, TRect{-MaxInt - 1, -MaxInt - 1, MaxInt, MaxInt}, TRect{MaxInt, 0, -MaxInt, 30}})
+    metafile.Draw(target.Canvas(), r);
 }
 
 }  // namespace

@@ -207,6 +207,20 @@ TEST(PicturesTest, DamagedFilesFailCleanly) {
   cases.push_back({"emf record beyond the end", std::make_unique<TMetafile>(), patched(emf, HeaderSizeOf(emf) + 4, 0x100000)});
   cases.push_back({"emf header count", std::make_unique<TMetafile>(), patched(emf, 48, 0x7FFFFFFF)});
   cases.push_back({"emf truncated", std::make_unique<TMetafile>(), truncated(emf, emf.Size() - 20)});
+  // A premature end of the scan data is an error, not a picture with grey rows.
+  cases.push_back({"jpeg scan cut short", std::make_unique<TJPEGImage>(), truncated(jpg, jpg.Size() - 12)});
+  // A 66-byte header of 32-bit pixels with colour masks and no rows behind it, claiming
+  // 4096 × 4096: the image reader would allocate and fill all of them.
+  {
+    std::vector<Byte> rowless = truncated(bmp, 54);
+    const LongWord fields[] = {66, 4096, 4096, 32 << 16 | 1, 3};  // pixels at, sides, planes and depth, bit fields
+    std::memcpy(rowless.data() + 10, &fields[0], 4);
+    std::memcpy(rowless.data() + 18, &fields[1], 12);
+    std::memcpy(rowless.data() + 30, &fields[4], 4);
+    for (const LongWord mask : {0xFF0000u, 0xFF00u, 0xFFu})
+      for (int i = 0; i < 4; ++i) rowless.push_back(static_cast<Byte>(mask >> (8 * i)));
+    cases.push_back({"bmp without its rows", std::make_unique<TBitmap>(), rowless});
+  }
   // A JPEG whose frame header claims 60000 × 60000 pixels.
   {
     std::vector<Byte> huge(jpg.Memory(), jpg.Memory() + jpg.Size());
@@ -218,6 +232,17 @@ TEST(PicturesTest, DamagedFilesFailCleanly) {
       }
     cases[3].bytes = huge;
   }
+  // A few hundred bytes claiming 8192 × 8192 pixels: within the size limit, but no data for them.
+  {
+    std::vector<Byte> claim(jpg.Memory(), jpg.Memory() + jpg.Size());
+    for (std::size_t i = 0; i + 8 < claim.size(); ++i)
+      if (claim[i] == 0xFF && claim[i + 1] == 0xC0) {
+        claim[i + 5] = claim[i + 7] = 0x20;
+        claim[i + 6] = claim[i + 8] = 0x00;
+        break;
+      }
+    cases.push_back({"jpeg claiming more than its data", std::make_unique<TJPEGImage>(), claim});
+  }
   for (Case& c : cases) {
     SCOPED_TRACE(c.name);
     TMemoryStream stream;
@@ -226,6 +251,43 @@ TEST(PicturesTest, DamagedFilesFailCleanly) {
     EXPECT_THROW(c.graphic->LoadFromStream(stream), EInvalidGraphic);
     EXPECT_TRUE(c.graphic->Empty());
   }
+}
+
+// An icon is saved as a bitmap image, whose reader takes sides up to 1024; a PNG image inside an
+// icon file is held to the same limit, so every icon that loads saves to a file that loads.
+TEST(PicturesTest, IconSidesHaveOneLimitWhateverTheImageFormat) {
+  const std::string path = testing::TempDir() + "pictures_test_icon_side.png";
+  for (const Integer side : {1024, 1025}) {
+    SCOPED_TRACE(side);
+    TBitmap wide;
+    wide.SetSize(side, 2);
+    wide.SaveToFile(path);
+    TMemoryStream png;
+    png.LoadFromFile(path);
+    TMemoryStream ico;
+    ico.WriteWord(0);
+    ico.WriteWord(1);
+    ico.WriteWord(1);
+    const Byte entry[8] = {0, 2, 0, 0, 1, 0, 32, 0};  // width 0 stands for 256 or more
+    ico.WriteBuffer(entry, 8);
+    ico.WriteLongWord(static_cast<LongWord>(png.Size()));
+    ico.WriteLongWord(22);
+    ico.WriteBuffer(png.Memory(), png.Size());
+    ico.SetPosition(0);
+    TIcon icon;
+    if (side > 1024) {
+      EXPECT_THROW(icon.LoadFromStream(ico), EInvalidGraphic);
+      continue;
+    }
+    icon.LoadFromStream(ico);
+    TMemoryStream saved;
+    icon.SaveToStream(saved);
+    saved.SetPosition(0);
+    TIcon again;
+    again.LoadFromStream(saved);
+    EXPECT_EQ(again.Width(), side);
+  }
+  std::filesystem::remove(path);
 }
 
 TEST(PicturesTest, PictureRefusesUnknownExtensionsAndKeepsItsGraphic) {

@@ -1,0 +1,152 @@
+// Writes a starting corpus for every harness through the kit's own writers:
+//   fuzz_seeds DIR   fills DIR/<harness>/ for each harness.
+
+#include <filesystem>
+#include <string>
+
+#include "fuzz/harness.h"
+#include "geometry/record_list.h"
+#include "platform/graphics/canvas.h"
+#include "platform/graphics/metafile.h"
+#include "platform/graphics/pictures.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Answers the map writer's save dialog with a chosen file.
+struct AnsweringDialogs : TDialogService {
+  std::string FileAnswer;
+  TModalResult MessageDlg(const std::string&, TMsgDlgType, TMsgDlgButtons, Integer) override { return mrOk; }
+  bool ExecuteFileDialog(TFileDialogRequest& Request) override {
+    Request.FileName = FileAnswer;
+    return true;
+  }
+  void ShowHelp(const std::string&, Integer) override {}
+};
+
+std::vector<Byte> FileBytes(const std::string& Path) {
+  TMemoryStream stream;
+  stream.LoadFromFile(Path);
+  return stream.Bytes();
+}
+
+std::vector<Byte> Saved(const TGraphic& Graphic) {
+  TMemoryStream stream;
+  Graphic.SaveToStream(stream);
+  return stream.Bytes();
+}
+
+void SampleBitmap(TBitmap& bitmap, Integer W, Integer H) {
+  bitmap.SetSize(W, H);
+  TCanvas* canvas = bitmap.Canvas();
+  canvas->Brush()->SetColor(clRed);
+  canvas->Ellipse(1, 1, W - 1, H - 1);
+  canvas->MoveTo(0, H - 1);
+  canvas->LineTo(W - 1, 0);
+}
+
+void Drawings(const std::string& Dir) {
+  const std::string body = Dir + "/drawing_body", file = Dir + "/drawing_file", map = Dir + "/map_file";
+  fs::create_directories(body);
+  fs::create_directories(file);
+  fs::create_directories(map);
+  fuzz::DrawingForm form;
+  ResetFileHeader();
+  fuzz::WriteSeed(body, "empty", fuzz::Body(*form.module));
+  form.DrawSample();
+  fuzz::WriteSeed(body, "sample", fuzz::Body(*form.module));
+  const std::string path = file + "/sample";
+  form.module->SaveToFile(path);
+  fuzz::WriteSeed(file, "sample", FileBytes(path));
+
+  // A chain of slaves behind one master.
+  form.module->Clear();
+  TpwObject* master = form.node->CreateObjectAt({5, 5});
+  for (int i = 0; i < 40; ++i) {
+    TpwObject* slave = form.tag->CreateObjectAt({0, 0});
+    slave->SetMaster(master);
+    master = slave;
+  }
+  fuzz::WriteSeed(body, "chain", fuzz::Body(*form.module));
+  form.module->SaveToFile(file + "/chain");
+
+  // The map writer's file for this form, and a drawing whose component-name section maps.
+  AnsweringDialogs dialogs;
+  dialogs.FileAnswer = map + "/written";
+  TDialogService* previous = SetDialogService(&dialogs);
+  const std::vector<Byte> drawing = FileBytes(path);
+  TMemoryStream stream;
+  stream.WriteBuffer(drawing.data(), static_cast<Int64>(drawing.size()));
+  stream.SetPosition(0);
+  std::string written;
+  form.module->CreateMapFile(stream, written);
+  fuzz::WriteSeed(map, "drawing_with_section", drawing);
+  SetDialogService(previous);
+}
+
+void Pictures(const std::string& Dir) {
+  for (const char* name : {"metafile", "jpeg", "icon", "bitmap"}) fs::create_directories(Dir + "/" + name);
+  {
+    TMetafile metafile;
+    {
+      TMetafileCanvas canvas(&metafile, nullptr);
+      canvas.Brush()->SetColor(clBlue);
+      canvas.Rectangle(2, 2, 40, 30);
+      canvas.Ellipse(10, 10, 60, 50);
+      const TPoint triangle[3] = {{0, 0}, {30, 5}, {12, 40}};
+      canvas.Polygon(triangle);
+      canvas.TextOut(4, 4, "Plotwerk");
+    }
+    fuzz::WriteSeed(Dir + "/metafile", "shapes", Saved(metafile));
+  }
+  TBitmap bitmap;
+  SampleBitmap(bitmap, 24, 16);
+  fuzz::WriteSeed(Dir + "/bitmap", "bmp", Saved(bitmap));
+  bitmap.SaveToFile(Dir + "/bitmap/png.png");
+  {
+    TJPEGImage jpeg;
+    jpeg.Assign(&bitmap);
+    fuzz::WriteSeed(Dir + "/jpeg", "small", Saved(jpeg));
+  }
+  {
+    TIcon icon;
+    TBitmap square;
+    SampleBitmap(square, 16, 16);
+    icon.SetFromBitmap(square, clWhite);
+    fuzz::WriteSeed(Dir + "/icon", "dib", Saved(icon));
+  }
+}
+
+void RecordLists(const std::string& Dir) {
+  const std::string dir = Dir + "/record_list";
+  fs::create_directories(dir);
+  auto saved = [](TRecordList& List) {
+    TMemoryStream stream;
+    List.ReadWrite(stream, 0);
+    return stream.Bytes();
+  };
+  TPointList points;
+  fuzz::WriteSeed(dir, "empty", saved(points));
+  for (Integer i = 0; i < 5; ++i) points.AddPoint({i, -i});
+  fuzz::WriteSeed(dir, "points", saved(points));
+  TRecordList bytes(3);
+  const Byte record[3] = {1, 2, 3};
+  bytes.Add(record);
+  fuzz::WriteSeed(dir, "three_byte_records", saved(bytes));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+    return 2;
+  }
+  fuzz::StartPlatform();
+  const std::string dir = argv[1];
+  Drawings(dir);
+  Pictures(dir);
+  RecordLists(dir);
+  return 0;
+}
