@@ -120,10 +120,12 @@ bool TObjectIndex::Measure(TpwObject* Obj, TRect& Bounds) {
   const bool slave = Obj->HasFlag(ofSlave | ofStartAttached);
   if (slave && info.Key.RefPointEvent) return false;
   if (info.Measure == TMeasure::mePlainPoint && objClass == pointClass && !slave && !Obj->HasFlag(ofHandles)) {
-    const Integer left = Obj->X() - info.Key.HotspotX;
-    const Integer top = Obj->Y() - info.Key.HotspotY;
-    Bounds = {left - info.MarginX, top - info.MarginY, left + std::abs(info.Key.Width) + info.MarginX,
-              top + std::abs(info.Key.Height) + info.MarginY};
+    // The margin bounds of a plain point object, stopping at the ends of the coordinate range.
+    const Integer left = SaturatedSub(Obj->X(), info.Key.HotspotX);
+    const Integer top = SaturatedSub(Obj->Y(), info.Key.HotspotY);
+    Bounds = {SaturatedSub(left, info.MarginX), SaturatedSub(top, info.MarginY),
+              SaturatedInt(Int64{left} + std::abs(Int64{info.Key.Width}) + info.MarginX),
+              SaturatedInt(Int64{top} + std::abs(Int64{info.Key.Height}) + info.MarginY)};
   } else {
     if (Obj->HasFlag(ofHandles)) FHandlesSeen = true;
     Obj->MarginBounds(Bounds);

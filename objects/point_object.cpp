@@ -154,9 +154,11 @@ void TPointObj::GetBounds(TRect& R) {
     // Hit tests and walks ask for bounds all the time; a plain point object answers from its
     // generator without the chain of getters a derived class may have changed.
     if (generator != nullptr && ClassType() == StaticClass()) {
-      const Integer left = GetX() - generator->HotspotX();
-      const Integer top = GetY() - generator->HotspotY();
-      R = {left, top, left + std::abs(generator->Width()), top + std::abs(generator->Height())};
+      // Stopping at the ends of the coordinate range keeps the bounds ordered.
+      const Integer left = SaturatedSub(GetX(), generator->HotspotX());
+      const Integer top = SaturatedSub(GetY(), generator->HotspotY());
+      R = {left, top, SaturatedAdd(left, std::abs(Int64{generator->Width()})),
+           SaturatedAdd(top, std::abs(Int64{generator->Height()}))};
     } else {
       TpwObject::GetBounds(R);
     }
