@@ -70,14 +70,13 @@ bool TMarkMove::FindFilter(TpwObject* Obj, const TRect& Probe) {
   return Obj->HitRect(Probe) && AcceptObject(Obj);
 }
 
-void TMarkMove::FindUnderMouse(TShiftState Shift, const TPoint& P) {
+TpwObject* TMarkMove::Search(TShiftState Shift, const TRect& Probe) {
   TCustomDrawBox* box = DrawForm();
   TpwDataMod* module = DataModule();
-  if (box == nullptr) return;
-  TRect probe{P.X, P.Y, P.X + 1, P.Y + 1};
+  if (box == nullptr) return nullptr;
+  TRect probe = Probe;
   const auto test = [this](TpwObject* obj, void* data) { return FindFilter(obj, *static_cast<TRect*>(data)); };
   const auto boxTest = [this](void* data, TpwObject* obj, void*) { return FindFilter(obj, *static_cast<TRect*>(data)); };
-  TpwObject* previous = FoundObject();
   TpwObject* found = nullptr;
   if (Shift.Contains(ssCtrl)) {
     // Bottom-most first, and the box's own objects lie below the document.
@@ -87,8 +86,7 @@ void TMarkMove::FindUnderMouse(TShiftState Shift, const TPoint& P) {
     if (module != nullptr) found = module->FindObjectBackIn(probe, &probe, test);
     if (found == nullptr) found = box->FindBoxObject(&probe, boxTest, nullptr);
   }
-  SetFoundObject(found);
-  if (previous != nullptr && previous != found) ReleaseObject(previous);
+  return found;
 }
 
 TMarkMove::TDelayResult TMarkMove::DelayCheck() {
@@ -106,7 +104,7 @@ void TMarkMove::MouseMove(TShiftState Shift, const TPoint& P) {
   if (HasState(tsMoving)) {
     DragStep(Shift, P);
   } else {
-    FindUnderMouse(Shift, P);
+    FindUnderMouse(P, [&](const TRect& probe) { return Search(Shift, probe); });
   }
   if (FoundObject() != nullptr && DelayCheck() == TDelayResult::drStart) StartDrag(Shift, P);
 }
@@ -114,7 +112,7 @@ void TMarkMove::MouseMove(TShiftState Shift, const TPoint& P) {
 void TMarkMove::MouseDown(TShiftState Shift, const TPoint& P) {
   if (HasState(tsMoving)) EndDrag(Shift, P);
   TpwObject* found = FoundObject();
-  if (found != nullptr && found->HitRect({P.X, P.Y, P.X + 1, P.Y + 1})) {
+  if (found != nullptr && found->HitRect(ProbeAt(P))) {
     if (OnObjectClick) OnObjectClick(found);
     FLastPos = P;
     if (found->HasFlag(ofMarked)) {
@@ -197,11 +195,7 @@ void TMarkMove::StartDrag(TShiftState Shift, const TPoint& P) {
   }
   PrepareXorCanvas();
   ForEachSelected([](TpwObject* obj) { obj->DrawOutline(); });
-  SetToolState(ToolState() | tsMoving);
-  if (!Options().Contains(toDontScroll)) {
-    SetToolState(ToolState() | tsCaptured);
-    DrawForm()->ClipCursorToClient();
-  }
+  CaptureMouse(tsMoving);
 }
 
 TPoint TMarkMove::StepOffset(const TPoint& P) {
@@ -244,6 +238,8 @@ void TMarkMove::AutoScrollStep(const TPoint& P, const TScrollStep& ScrollStep) {
 }
 
 void TMarkMove::EndDrag(TShiftState Shift, const TPoint& P) {
+  // The bits go first: handlers of the events below may look at them. The cursor stays clipped
+  // until the objects are back in place.
   SetToolState(ToolState() & static_cast<Byte>(~(tsMoving | tsCaptured)));
   if (OnObjectEndMove) OnObjectEndMove(this, Shift, P.X, P.Y);
   TpwDataMod* module = DataModule();
@@ -264,7 +260,7 @@ void TMarkMove::EndDrag(TShiftState Shift, const TPoint& P) {
     module->AppendChangedRect();
     module->RefreshChanged();
   }
-  ClipCursor(nullptr);
+  ReleaseMouse();
   if (CurrentScale != nullptr && CurrentScale->Canvas() != nullptr)
     SetWindowOrgEx(CurrentScale->Canvas()->Handle(), 0, 0, nullptr);
 }

@@ -50,7 +50,8 @@ private:
   enum class TDelayResult { drNone, drWait, drStart };
 
   bool FindFilter(TpwObject* Obj, const TRect& Probe);
-  void FindUnderMouse(TShiftState Shift, const TPoint& P);
+  // The top-most object under the probe, or with Ctrl the bottom-most.
+  TpwObject* Search(TShiftState Shift, const TRect& Probe);
   TDelayResult DelayCheck();
   void MarkOne(TpwObject* Obj);
   void StartDrag(TShiftState Shift, const TPoint& P);

@@ -70,6 +70,18 @@ void TMouseTool::ReturnToDefault() {
   DrawForm()->ActivateDefaultTool();
 }
 
+void TMouseTool::CaptureMouse(Byte DragBit) {
+  SetToolState(ToolState() | DragBit);
+  if (FOptions.Contains(toDontScroll) || DrawForm() == nullptr) return;
+  SetToolState(ToolState() | tsCaptured);
+  DrawForm()->ClipCursorToClient();
+}
+
+void TMouseTool::ReleaseMouse() {
+  SetToolState(ToolState() & static_cast<Byte>(~(tsDrawing | tsMoving | tsCaptured)));
+  ClipCursor(nullptr);
+}
+
 TColor TMouseTool::BoxColor() const { return DrawForm() != nullptr ? DrawForm()->Color() : clWindow; }
 
 // --- TSaveTool ------------------------------------------------------------------------------
@@ -95,6 +107,13 @@ TpwObject* TSaveTool::FoundObject() const {
 
 void TSaveTool::SetFoundObject(TpwObject* Value) {
   if (DrawForm() != nullptr) DrawForm()->SetFoundObject(Value);
+}
+
+void TSaveTool::FindUnderMouse(const TPoint& P, const std::function<TpwObject*(const TRect& Probe)>& Search) {
+  TpwObject* previous = FoundObject();
+  TpwObject* found = Search(ProbeAt(P));
+  SetFoundObject(found);
+  if (previous != nullptr && previous != found) ReleaseObject(previous);
 }
 
 void TSaveTool::ReleaseObject(TpwObject* Obj) {

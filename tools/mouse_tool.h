@@ -64,6 +64,11 @@ public:
 
   void ReturnToDefault();
   TColor BoxColor() const;
+  // A drag begins: DragBit (tsDrawing or tsMoving) is set, and unless toDontScroll the tool
+  // holds the mouse too: tsCaptured, the cursor clipped to the box, the box's edge scrolling.
+  void CaptureMouse(Byte DragBit);
+  // The drag ends: the drag bits and tsCaptured go together, and the cursor is free again.
+  void ReleaseMouse();
 
 private:
   TGuarded<TControl> FButton;
@@ -81,6 +86,12 @@ public:
 
   // Virtual operation of this class (the next slot).
   virtual bool AcceptObject(TpwObject* Obj);
+
+  // The probe of a mouse position: the one-unit rectangle at P.
+  static TRect ProbeAt(const TPoint& P) { return {P.X, P.Y, P.X + 1, P.Y + 1}; }
+  // Makes what Search finds for the probe at P the box's found object, releasing the object
+  // found before when it differs.
+  void FindUnderMouse(const TPoint& P, const std::function<TpwObject*(const TRect& Probe)>& Search);
 
   TpwDataMod* DataModule() const;
   TCapList* SelectedList() const;
