@@ -204,21 +204,22 @@ bool TpwLayer::IndexCandidates(const TRect& Area, std::vector<Integer>& Indices)
 }
 
 // The candidate buffer is borrowed for the search and handed back afterwards, so a test that
-// searches the layer again gets a buffer of its own.
-Integer TpwLayer::FindFirstIndexIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+// searches the layer again gets a buffer of its own. Without an index the whole list is searched.
+Integer TpwLayer::SearchIn(const TRect& Area, void* Data, const TObjectTest& Test, TCandidateSearch Among,
+                           TListSearch Whole) {
   std::vector<Integer> candidates = std::move(FCandidates);
-  const Integer found = IndexCandidates(Area, candidates) ? FindFirstIndexAmong(candidates, Data, Test)
-                                                          : FindFirstIndex(Data, Test);
+  const Integer found = IndexCandidates(Area, candidates) ? (this->*Among)(candidates, Data, Test)
+                                                          : (this->*Whole)(Data, Test);
   FCandidates = std::move(candidates);
   return found;
 }
 
+Integer TpwLayer::FindFirstIndexIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+  return SearchIn(Area, Data, Test, &TpwLayer::FindFirstIndexAmong, &TpwLayer::FindFirstIndex);
+}
+
 Integer TpwLayer::FindLastIndexIn(const TRect& Area, void* Data, const TObjectTest& Test) {
-  std::vector<Integer> candidates = std::move(FCandidates);
-  const Integer found = IndexCandidates(Area, candidates) ? FindLastIndexAmong(candidates, Data, Test)
-                                                          : FindLastIndex(Data, Test);
-  FCandidates = std::move(candidates);
-  return found;
+  return SearchIn(Area, Data, Test, &TpwLayer::FindLastIndexAmong, &TpwLayer::FindLastIndex);
 }
 
 TpwObject* TpwLayer::FindFirstIn(const TRect& Area, void* Data, const TObjectTest& Test) {

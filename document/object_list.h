@@ -119,6 +119,10 @@ public:
 private:
   // The candidates for Area in Indices; false when the whole list has to be walked.
   bool IndexCandidates(const TRect& Area, std::vector<Integer>& Indices);
+  using TCandidateSearch = Integer (TpwLayer::*)(const std::vector<Integer>&, void*, const TObjectTest&);
+  using TListSearch = Integer (TpwLayer::*)(void*, const TObjectTest&);
+  // A search of Area among the index's candidates, or of the whole list when there is no index.
+  Integer SearchIn(const TRect& Area, void* Data, const TObjectTest& Test, TCandidateSearch Among, TListSearch Whole);
 
   void RebuildIfStale();
   void WalkRebuilding(void* Data, const TObjectProc& Proc, bool Backwards);

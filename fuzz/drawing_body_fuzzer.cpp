@@ -8,15 +8,7 @@
 
 namespace {
 
-fuzz::DrawingForm& Form() {
-  static fuzz::DrawingForm* form = [] {
-    fuzz::StartPlatform();
-    auto* f = new fuzz::DrawingForm;
-    f->DrawSample();
-    return f;
-  }();
-  return *form;
-}
+fuzz::DrawingForm& Form() { return fuzz::SampleForm(); }
 
 void Exercise(fuzz::DrawingForm& F, bool Paint) {
   TpwDataModule& module = *F.module;

@@ -9,15 +9,7 @@
 
 namespace {
 
-fuzz::DrawingForm& Form() {
-  static fuzz::DrawingForm* form = [] {
-    fuzz::StartPlatform();
-    auto* f = new fuzz::DrawingForm;
-    f->DrawSample();
-    return f;
-  }();
-  return *form;
-}
+fuzz::DrawingForm& Form() { return fuzz::SampleForm(); }
 
 const std::string& FilePath() {
   static const std::string path = "/tmp/plotwerk_fuzz_" + std::to_string(getpid()) + ".pwd";

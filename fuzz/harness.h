@@ -145,4 +145,16 @@ inline void WriteSeed(const std::string& Dir, const std::string& Name, const std
   stream.SaveToFile(Dir + "/" + Name);
 }
 
+// The one form a harness process loads its inputs into: a drawing box with the sample drawing,
+// made when the first input arrives and kept for the life of the process.
+inline DrawingForm& SampleForm() {
+  static DrawingForm* form = [] {
+    StartPlatform();
+    auto* f = new DrawingForm;
+    f->DrawSample();
+    return f;
+  }();
+  return *form;
+}
+
 }  // namespace fuzz
