@@ -569,24 +569,18 @@ void TPointObj::DrawPicture(bool Framed) {
     }
     UnmirrorMapping(dc, w, h);
     const bool transparent = generator->Brush()->Style() == bsClear;
-    std::unique_ptr<TBitmap> copy;
-    TGraphic* drawn = graphic;
-    if (auto* bitmap = dynamic_cast<TBitmap*>(graphic); bitmap != nullptr && transparent) {
-      // The transparent colour of a picture is its top-left pixel.
-      copy = std::make_unique<TBitmap>();
-      copy->Assign(bitmap);
-      copy->SetTransparentMode(TTransparentMode::tmFixed);
-      copy->SetTransparentColor(copy->Canvas()->Pixels(0, 0));
-      copy->SetTransparent(true);
-      drawn = copy.get();
-    } else if (Framed && dynamic_cast<TJPEGImage*>(graphic) != nullptr) {
-      copy = std::make_unique<TBitmap>();
-      copy->Assign(graphic);
-      drawn = copy.get();
-    }
+    const TRect target = generator->HasOption(goStretchPicture) ? TRect{0, 0, w, h}
+                                                                 : TRect{0, 0, graphic->Width(), graphic->Height()};
+    auto* bitmap = dynamic_cast<TBitmap*>(graphic);
     if (IsRotated()) DrawShape();
-    else if (generator->HasOption(goStretchPicture)) canvas->StretchDraw({0, 0, w, h}, drawn);
-    else canvas->Draw(0, 0, drawn);
+    else if (bitmap != nullptr && transparent) {
+      // The transparent colour of a picture is its top-left pixel.
+      DrawTransparent(canvas, target, *bitmap, bitmap->Canvas()->Pixels(0, 0));
+    } else if (Framed && dynamic_cast<TJPEGImage*>(graphic) != nullptr) {
+      TBitmap copy;  // the one copy of the picture this paint makes
+      copy.Assign(graphic);
+      canvas->StretchDraw(target, &copy);
+    } else canvas->StretchDraw(target, graphic);
   }
   RestoreDC(dc, saved);
   canvas->Refresh();

@@ -337,6 +337,7 @@ bool TGraphicsDC::DrawPolyline(const TPoint* Points, int Count) {
 COLORREF TGraphicsDC::GetPixelAt(TPoint) { return CLR_INVALID; }
 bool TGraphicsDC::PatternBlt(const TRect&, LongWord) { return false; }
 bool TGraphicsDC::Blt(const TRect&, TGraphicsDC&, const TRect&, LongWord) { return false; }
+bool TGraphicsDC::KeyedBlt(const TRect&, TGraphicsDC&, const TRect&, COLORREF) { return false; }
 
 TGraphicsDC* GraphicsDC(HDC DC) { return DC != nullptr && DC->CanDraw() ? static_cast<TGraphicsDC*>(DC) : nullptr; }
 
@@ -728,6 +729,18 @@ bool StretchBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, H
   TGraphicsDC* src = GraphicsDC(Src);
   if (src == nullptr) return false;
   return dest->Blt(to, *src, {XSrc, YSrc, end(XSrc, WidthSrc), end(YSrc, HeightSrc)}, Rop);
+}
+
+bool TransparentBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, HDC Src, Integer XSrc,
+                    Integer YSrc, Integer WidthSrc, Integer HeightSrc, COLORREF Transparent) {
+  TGraphicsDC* dest = GraphicsDC(Dest);
+  TGraphicsDC* src = GraphicsDC(Src);
+  if (dest == nullptr || src == nullptr) return false;
+  auto end = [](Integer From, Integer Size) {
+    return static_cast<Integer>(std::clamp<Int64>(Int64{From} + Size, -Int64{MaxInt} - 1, MaxInt));
+  };
+  return dest->KeyedBlt({X, Y, end(X, Width), end(Y, Height)}, *src,
+                        {XSrc, YSrc, end(XSrc, WidthSrc), end(YSrc, HeightSrc)}, Transparent);
 }
 
 HDC CreateCompatibleDC(HDC DC) {

@@ -335,6 +335,10 @@ bool BitBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, HDC S
             Integer YSrc, LongWord Rop);
 bool StretchBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, HDC Src,
                 Integer XSrc, Integer YSrc, Integer WidthSrc, Integer HeightSrc, LongWord Rop);
+// Copies a rectangle like StretchBlt with SRCCOPY but leaves out the source pixels of the colour
+// Transparent.
+bool TransparentBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, HDC Src, Integer XSrc,
+                    Integer YSrc, Integer WidthSrc, Integer HeightSrc, COLORREF Transparent);
 
 // A context that draws into an image of its own, of the same resolution as DC (or the screen
 // for nil); it starts with a 1 × 1 image. Free it with DeleteDC.

@@ -543,15 +543,56 @@ bool TPaintDC::PatternBlt(const TRect& R, LongWord Rop) {
   }
 }
 
+// The pixels of From that land on the visible part of To (the device and the clip region),
+// stretched nearest-neighbour, which keeps the colours exact as the mask technique needs. Only
+// what shows is sampled: a big picture costs its visible part, and a small one zoomed far in
+// never becomes an image of its full device size. A source drawn whole and unstretched is
+// shared, not copied; a part of it is copied once.
+QImage TPaintDC::VisiblePart(const QImage& Source, const QRect& From, QRect& To) const {
+  QRect visible = To & DeviceBounds();
+  if (State().Clip) visible &= State().Clip->boundingRect();
+  if (visible.isEmpty()) return {};
+  const QImage source = Source.convertToFormat(QImage::Format_RGB32);
+  const QRect within = From & source.rect();
+  if (From.size() == To.size()) {
+    const QRect wanted = visible.translated(From.topLeft() - To.topLeft()) & within;
+    if (wanted.isEmpty()) return {};
+    To = wanted.translated(To.topLeft() - From.topLeft());
+    if (wanted == source.rect() && &Source != FImage) return source;
+    return source.copy(wanted);
+  }
+  // Device pixel d samples the source pixel From.left + (d - To.left) * From.width / To.width.
+  auto sample = [](int D, int ToStart, int ToSize, int FromStart, int FromSize) {
+    return FromStart + static_cast<int>(Int64{D - ToStart} * FromSize / ToSize);
+  };
+  std::vector<int> columns(static_cast<size_t>(visible.width()));
+  for (int x = 0; x < visible.width(); ++x)
+    columns[static_cast<size_t>(x)] = sample(visible.left() + x, To.left(), To.width(), From.left(), From.width());
+  QImage part(visible.size(), QImage::Format_RGB32);
+  if (part.isNull()) return {};
+  part.fill(Qt::black);
+  for (int y = 0; y < visible.height(); ++y) {
+    const int sy = sample(visible.top() + y, To.top(), To.height(), From.top(), From.height());
+    if (sy < within.top() || sy > within.bottom()) continue;
+    const auto* in = reinterpret_cast<const QRgb*>(source.constScanLine(sy));
+    auto* out = reinterpret_cast<QRgb*>(part.scanLine(y));
+    for (int x = 0; x < visible.width(); ++x) {
+      const int sx = columns[static_cast<size_t>(x)];
+      if (sx >= within.left() && sx <= within.right()) out[x] = in[sx];
+    }
+  }
+  To = visible;
+  return part;
+}
+
 bool TPaintDC::Blt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, LongWord Rop) {
   QImage* source = Src.TargetImage();
   if (source == nullptr) return false;
-  const QRect to = DeviceRect(Dest);
+  QRect to = DeviceRect(Dest);
   const QRect from = Src.DeviceRect(SrcRect);
   if (to.isEmpty() || from.isEmpty()) return true;
-  // Nearest-neighbour stretching keeps the colours exact, which the mask technique needs.
-  QImage part = source->copy(from).convertToFormat(QImage::Format_RGB32);
-  if (part.size() != to.size()) part = part.scaled(to.size(), Qt::IgnoreAspectRatio, Qt::FastTransformation);
+  QImage part = VisiblePart(*source, from, to);
+  if (part.isNull()) return true;
   TCall call(*this, false);
   QPainter* p = call.Painter();
   if (p == nullptr) return false;
@@ -571,6 +612,38 @@ bool TPaintDC::Blt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, Lo
       break;
     default: return false;
   }
+  p->drawImage(to.topLeft(), part);
+  return true;
+}
+
+bool TPaintDC::KeyedBlt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, COLORREF Transparent) {
+  QImage* source = Src.TargetImage();
+  if (source == nullptr) return false;
+  QRect to = DeviceRect(Dest);
+  const QRect from = Src.DeviceRect(SrcRect);
+  if (to.isEmpty() || from.isEmpty()) return true;
+  // The mask technique on the visible part only: AND the mask (white where transparent) clears
+  // the opaque area, XOR the part with its transparent pixels made black paints it.
+  QImage part = VisiblePart(*source, from, to);
+  if (part.isNull()) return true;
+  QImage mask(part.size(), QImage::Format_RGB32);
+  if (mask.isNull()) return true;
+  const QRgb key = ToQColor(Transparent).rgb() & 0xFFFFFF;
+  for (int y = 0; y < part.height(); ++y) {
+    auto* line = reinterpret_cast<QRgb*>(part.scanLine(y));
+    auto* maskLine = reinterpret_cast<QRgb*>(mask.scanLine(y));
+    for (int x = 0; x < part.width(); ++x) {
+      const bool clear = (line[x] & 0xFFFFFF) == key;
+      maskLine[x] = clear ? 0xFFFFFFFF : 0xFF000000;
+      if (clear) line[x] = 0xFF000000;
+    }
+  }
+  TCall call(*this, false);
+  QPainter* p = call.Painter();
+  if (p == nullptr) return false;
+  SetMode(p, QPainter::RasterOp_SourceAndDestination);
+  p->drawImage(to.topLeft(), mask);
+  SetMode(p, QPainter::RasterOp_SourceXorDestination);
   p->drawImage(to.topLeft(), part);
   return true;
 }

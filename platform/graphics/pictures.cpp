@@ -70,6 +70,13 @@ void DrawImageMasked(HDC Dest, const TRect& R, const QImage& Image, const QImage
   DrawImageStretched(Dest, R, masked, SRCINVERT);
 }
 
+void DrawImageKeyed(HDC Dest, const TRect& R, const QImage& Image, COLORREF Transparent) {
+  QImage source = Image;
+  std::unique_ptr<TDeviceContext> src(CreateImageDC(&source));
+  TransparentBlt(Dest, R.Left, R.Top, R.Width(), R.Height(), src.get(), 0, 0, Image.width(), Image.height(),
+                 Transparent);
+}
+
 QImage MaskOf(const QImage& Image, COLORREF Transparent) {
   QImage mask(Image.size(), QImage::Format_RGB32);
   const QRgb key = ToQColor(Transparent).rgb() & 0xFFFFFF;
@@ -292,8 +299,13 @@ std::unique_ptr<TGraphic> TBitmap::Clone() const {
 
 void TBitmap::Draw(TCanvas* ACanvas, const TRect& R) {
   if (Empty() || ACanvas == nullptr) return;
-  if (Transparent()) DrawImageMasked(ACanvas->Handle(), R, FImpl->Image, MaskOf(FImpl->Image, ColorToRGB(TransparentColor())));
+  if (Transparent()) DrawImageKeyed(ACanvas->Handle(), R, FImpl->Image, ColorToRGB(TransparentColor()));
   else DrawImageStretched(ACanvas->Handle(), R, FImpl->Image, ACanvas->CopyMode());
+}
+
+void DrawTransparent(TCanvas* ACanvas, const TRect& R, const TBitmap& Bitmap, TColor Transparent) {
+  if (Bitmap.Empty() || ACanvas == nullptr) return;
+  DrawImageKeyed(ACanvas->Handle(), R, Bitmap.FImpl->Image, ColorToRGB(Transparent));
 }
 
 // ---- TPicture ----------------------------------------------------------------------------

@@ -84,6 +84,7 @@ public:
   void Draw(TCanvas* ACanvas, const TRect& R) override;
 
 private:
+  friend void DrawTransparent(TCanvas* ACanvas, const TRect& R, const TBitmap& Bitmap, TColor Transparent);
   friend QImage& BitmapImage(TBitmap& Bitmap);
   friend const QImage& BitmapImage(const TBitmap& Bitmap);
   class TBitmapCanvas;
@@ -95,6 +96,10 @@ private:
   TTransparentMode FTransparentMode = tmAuto;
   TColor FTransparentColor = clDefault;
 };
+
+// Draws Bitmap into R leaving out its pixels of the colour Transparent, whatever the bitmap's
+// own transparency settings are.
+void DrawTransparent(TCanvas* ACanvas, const TRect& R, const TBitmap& Bitmap, TColor Transparent);
 
 // An icon: a colour image and a mask that marks the transparent pixels. Always drawn with its
 // mask.

@@ -200,14 +200,14 @@ TEST(PointObject, RectangleHitsAgreeWithTheirRegion) {
 }
 
 // A picture of two colour halves; its top-left pixel is magenta and marks transparency.
-std::unique_ptr<TPicture> HalvesPicture() {
+std::unique_ptr<TPicture> HalvesPicture(Integer Width = 20) {
   TBitmap bitmap;
-  bitmap.SetSize(20, 10);
+  bitmap.SetSize(Width, 10);
   TCanvas* c = bitmap.Canvas();
   c->Brush()->SetColor(clBlue);
-  c->FillRect({0, 0, 10, 10});
+  c->FillRect({0, 0, Width / 2, 10});
   c->Brush()->SetColor(clLime);
-  c->FillRect({10, 0, 20, 10});
+  c->FillRect({Width / 2, 0, Width, 10});
   c->Brush()->SetColor(clFuchsia);
   c->FillRect({0, 0, 4, 4});
   auto picture = std::make_unique<TPicture>();
@@ -238,6 +238,33 @@ TEST(PointObject, ClearBrushDrawsPicturesTransparently) {
   EXPECT_EQ(scene.At(51, 51), WhitePixel) << "transparent pixels leave the background";
   EXPECT_EQ(scene.At(55, 55), 0xFF0000u);
   EXPECT_EQ(scene.At(65, 55), 0x00FF00u);
+}
+
+// At 1:1 in metres one picture pixel covers about 3700 device pixels: the picture's device size
+// is some 7 400 000 × 37 000, far more than any image may hold. Only the part in view is drawn.
+TEST(PointObject, PicturesZoomedFarInShowTheirVisiblePart) {
+  for (bool transparent : {false, true}) {
+    Scene scene(LeftTop, Meter);
+    TCustomGenerator* generator = scene.points->Generator();
+    generator->Pen()->SetStyle(TPenStyle::psClear);
+    if (transparent) generator->Brush()->SetStyle(bsClear);
+    generator->SetPicture(HalvesPicture(2000).get());
+    scene.box->ScaleSetting()->SetRcp_Scale(1);
+    scene.Place({0, 0});
+    // The border of the halves, world x = 1000, comes to device x = 200, with world y = 6 (below
+    // the transparent corner) across the middle.
+    TScaleSetting& s = *scene.box->ScaleSetting();
+    TPoint border{1000, 6};
+    LPtoDP(scene.box->Canvas()->Handle(), &border, 1);
+    ASSERT_GT(border.X, 30000);
+    s.SetOriginX(s.OriginX() + 200 - border.X);
+    s.SetOriginY(s.OriginY() + 150 - border.Y);
+    scene.box->Invalidate();
+    scene.Paint();
+    ASSERT_EQ(scene.box->ClientToWorldPoint({200, 150}).X, 1000);
+    EXPECT_EQ(scene.At(190, 150), 0xFF0000u) << transparent;
+    EXPECT_EQ(scene.At(210, 150), 0x00FF00u) << transparent;
+  }
 }
 
 TEST(PointObject, MetafilePicturesPlayAtTheCornerOrTurnedAboutTheHotspot) {

@@ -105,6 +105,8 @@ public:
   virtual COLORREF GetPixelAt(TPoint P);
   virtual bool PatternBlt(const TRect& R, LongWord Rop);
   virtual bool Blt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, LongWord Rop);
+  // Copies Src without its pixels of the colour Transparent.
+  virtual bool KeyedBlt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, COLORREF Transparent);
   // The image the context draws into, nil when it draws elsewhere.
   virtual QImage* TargetImage() { return nullptr; }
 
@@ -152,8 +154,10 @@ public:
   COLORREF GetPixelAt(TPoint P) override;
   bool PatternBlt(const TRect& R, LongWord Rop) override;
   bool Blt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, LongWord Rop) override;
+  bool KeyedBlt(const TRect& Dest, TGraphicsDC& Src, const TRect& SrcRect, COLORREF Transparent) override;
 
 private:
+  QImage VisiblePart(const QImage& Source, const QRect& From, QRect& To) const;
   class TCall;
   // What the painter was last given, so that a call changes only what differs.
   struct TApplied {
@@ -208,3 +212,5 @@ void DrawImageStretched(HDC Dest, const TRect& R, const QImage& Image, LongWord 
 // Mask: white where the image is transparent, black where it is opaque.
 void DrawImageMasked(HDC Dest, const TRect& R, const QImage& Image, const QImage& Mask);
 QImage MaskOf(const QImage& Image, COLORREF Transparent);
+// Draws Image without its pixels of the colour Transparent (the mask technique).
+void DrawImageKeyed(HDC Dest, const TRect& R, const QImage& Image, COLORREF Transparent);
