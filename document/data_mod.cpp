@@ -1,8 +1,11 @@
 #include "document/data_mod.h"
 
 #include <algorithm>
+#include <unordered_set>
+#include <vector>
 
 #include "document/tool_map.h"
+#include "objects/line_object.h"
 #include "platform/core/exceptions.h"
 #include "surface/draw_box.h"
 
@@ -126,6 +129,42 @@ void TpwDataMod::DeleteSelection() {
   if (FUndoFunction.Contains(unDelete)) Backup(bmDelete);
   if (OnDeleteObjects) OnDeleteObjects(this);
   FSelectedList->Clear();
+}
+
+void TpwDataMod::ReleaseDeletedMasters() {
+  std::unordered_set<TpwObject*> kept;
+  std::vector<TpwObject*> chain;
+  std::vector<TLineObj*> lines;
+  FModuleState |= msAllLayers;
+  ForEachObject(nullptr, [&](TpwObject* Obj, void*) {
+    if (auto* line = dynamic_cast<TLineObj*>(Obj); line != nullptr && !line->HasFlag(ofDeleted)) lines.push_back(line);
+    // Up the chain of slaves until it is known whether its top goes; each object is decided once.
+    chain.clear();
+    bool doomed = false;
+    for (TpwObject* o = Obj; o != nullptr && !kept.contains(o); o = o->Master()) {
+      if (o->HasFlag(ofDeleted)) {
+        doomed = true;
+        break;
+      }
+      chain.push_back(o);
+      if (!o->HasFlag(ofSlave) || chain.size() >= (1u << 20)) break;
+    }
+    for (TpwObject* o : chain) {
+      if (!doomed) {
+        kept.insert(o);
+      } else {
+        o->IncludeFlags(ofDeleted);
+        o->Changed();
+      }
+    }
+  });
+  for (TLineObj* line : lines) {
+    if (line->HasFlag(ofDeleted)) continue;
+    if (line->HasFlag(ofStartAttached) && line->Master() != nullptr && line->Master()->HasFlag(ofDeleted))
+      line->SetMaster(nullptr);
+    if (line->HasFlag(ofEndAttached) && line->EndMaster() != nullptr && line->EndMaster()->HasFlag(ofDeleted))
+      line->SetEndMaster(nullptr);
+  }
 }
 
 // --- Identity and numbering ---------------------------------------------------------------------

@@ -140,6 +140,9 @@ public:
 protected:
   // The drawing box's found object := nil, when there is a box.
   void ForgetFoundObject();
+  // Before flagged objects are freed: slaves of a flagged master are flagged too, and line ends
+  // attached to one let go where they stand, so that nothing that stays keeps a freed master.
+  void ReleaseDeletedMasters();
 
   // One attempt at reading a document body from the stream's position into new storage. On
   // success it has installed the new storage, linked it and replaced the document; when it

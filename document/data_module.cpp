@@ -133,6 +133,7 @@ void TpwDataModule::DeleteSelected() {
   if (selected->Count() == 0) return;
   DeleteSelection();
   ForgetFoundObject();
+  ReleaseDeletedMasters();
   FLayer->PurgeDeleted();
   RefreshChanged();
 }

@@ -6,6 +6,7 @@
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
 #include "objects/object_base.h"
+#include "objects/line_object.h"
 #include "objects/point_object.h"
 #include "surface/draw_box.h"
 #include "surface/grid.h"
@@ -108,15 +109,17 @@ const TObjectIndex::TCreatorInfo& TObjectIndex::InfoFor(const TpwCreator* Creato
   return FCreators.back();
 }
 
-// Only classes whose bounds follow from the object, its master and its generator can be
-// trusted between notifications; any other class may measure itself from anything.
+// Only classes whose bounds follow from the object, its masters and its generator can be
+// trusted between notifications (a master that moves tells the index like any object); any
+// other class may measure itself from anything.
 bool TObjectIndex::Measure(TpwObject* Obj, TRect& Bounds) {
   static const TCapClass pointClass = TPointObj::StaticClass();
   static const TCapClass baseClass = TpwObject::StaticClass();
+  static const TCapClass lineClass = TLineObj::StaticClass();
   const TCreatorInfo& info = InfoFor(Obj->Creator());
   if (info.Measure == TMeasure::meUnindexed) return false;
   const TCapClass objClass = Obj->ClassType();
-  if (objClass != pointClass && objClass != baseClass) return false;
+  if (objClass != pointClass && objClass != baseClass && objClass != lineClass) return false;
   const bool slave = Obj->HasFlag(ofSlave | ofStartAttached);
   if (slave && info.Key.RefPointEvent) return false;
   if (info.Measure == TMeasure::mePlainPoint && objClass == pointClass && !slave && !Obj->HasFlag(ofHandles)) {

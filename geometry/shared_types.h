@@ -25,6 +25,9 @@ constexpr Integer SaturatedInt(Int64 V) {
 }
 constexpr Integer SaturatedAdd(Integer A, Int64 B) { return SaturatedInt(Int64{A} + B); }
 constexpr Integer SaturatedSub(Integer A, Int64 B) { return SaturatedInt(Int64{A} - B); }
+// Wraps at the ends of the 32-bit range the way stored coordinates do, without the undefined
+// behaviour of a signed overflow.
+constexpr Integer Wrapped(Int64 V) { return static_cast<Integer>(static_cast<LongWord>(static_cast<std::uint64_t>(V))); }
 
 void MakeRect(Integer Left, Integer Top, Integer Right, Integer Bottom, TRect& R);
 void NormalizeRect(TRect& R);

@@ -30,10 +30,6 @@ TCapClass TpwObject::StaticClass() {
 namespace {
 SmallInt LowWord(Integer V) { return static_cast<SmallInt>(static_cast<Word>(V & 0xFFFF)); }
 
-// Offsets wrap at the ends of the coordinate range as the stored numbers do; the sum must not be
-// undefined behaviour whatever a file holds.
-Integer Wrapped(Int64 V) { return static_cast<Integer>(static_cast<LongWord>(static_cast<std::uint64_t>(V))); }
-
 // Remembered slave positions are valid while a scope is open and nothing has moved since.
 std::uint64_t PositionEpoch = 1;
 int OpenPositionScopes = 0;

@@ -4,9 +4,12 @@
 // one world unit per pixel, a standard data module and a point creator bound to the box.
 
 #include <memory>
+#include <vector>
 
 #include "document/data_module.h"
 #include "geometry/process_state.h"
+#include "platform/core/system.h"
+#include "platform/ui/input.h"
 #include "platform/ui/window.h"
 #include "surface/draw_box.h"
 #include "tools/creators.h"
@@ -56,6 +59,42 @@ struct Scene {
   }
 
   LongWord At(Integer x, Integer y) const { return GetClientPixel(box->Handle(), x, y); }
+
+  // Injected input in client pixels. Each move is followed by a turn of the message loop, as
+  // between two real moves: a search drops the moves queued until the loop turns.
+  void Move(TPoint p, WPARAM keys = 0) {
+    InjectMouseMove(box->Handle(), p, keys);
+    ProcessMessages();
+  }
+  void Press(TPoint p, WPARAM keys = 0) {
+    Move(p, keys);
+    InjectMousePress(box->Handle(), TInjectedButton::Left, p, keys);
+  }
+  void Release(TPoint p, WPARAM keys = 0) { InjectMouseRelease(box->Handle(), TInjectedButton::Left, p, keys); }
+  void Click(TPoint p, WPARAM keys = 0) {
+    Press(p, keys);
+    Release(p, keys);
+  }
+  void RightClick(TPoint p) {
+    Move(p);
+    InjectMousePress(box->Handle(), TInjectedButton::Right, p);
+    InjectMouseRelease(box->Handle(), TInjectedButton::Right, p);
+  }
+
+  // The box image as it stands against a fresh paint of the same document: what differs is
+  // residue of drawing in exclusive-or or not-xor.
+  Integer PixelsUnlikeAFreshPaint() {
+    ProcessMessages();
+    std::vector<LongWord> shown;
+    for (Integer y = 0; y < 300; ++y)
+      for (Integer x = 0; x < 400; ++x) shown.push_back(At(x, y));
+    box->Invalidate();
+    Paint();
+    Integer differing = 0;
+    for (Integer y = 0; y < 300; ++y)
+      for (Integer x = 0; x < 400; ++x) differing += shown[static_cast<std::size_t>(y * 400 + x)] != At(x, y);
+    return differing;
+  }
 };
 
 inline constexpr LongWord RedPixel = 0x0000FF;

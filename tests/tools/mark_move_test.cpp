@@ -37,17 +37,9 @@ protected:
   ~MarkMoveTest() override { SetTickSource(previousTicks); }
 
   HWND Box() const { return scene.box->Handle(); }
-  // Each move is followed by a turn of the message loop, as between two real moves: a search drops
-  // the moves queued until the loop turns.
-  void Move(TPoint p, WPARAM keys = 0) {
-    InjectMouseMove(Box(), p, keys);
-    ProcessMessages();
-  }
-  void Press(TPoint p, WPARAM keys = 0) {
-    Move(p, keys);
-    InjectMousePress(Box(), TInjectedButton::Left, p, keys);
-  }
-  void Release(TPoint p) { InjectMouseRelease(Box(), TInjectedButton::Left, p); }
+  void Move(TPoint p, WPARAM keys = 0) { scene.Move(p, keys); }
+  void Press(TPoint p, WPARAM keys = 0) { scene.Press(p, keys); }
+  void Release(TPoint p) { scene.Release(p); }
   // The first move, still over the object, starts the drag; the second moves all the way.
   void Drag(TPoint from, TPoint to) {
     Press(from);
@@ -57,19 +49,7 @@ protected:
     scene.Paint();
   }
   static TPoint At(TpwObject* obj) { return {obj->GetX(), obj->GetY()}; }
-
-  // The box image after the last interaction against a fresh paint of the same document.
-  Integer PixelsUnlikeAFreshPaint() {
-    std::vector<LongWord> shown;
-    for (Integer y = 0; y < 300; ++y)
-      for (Integer x = 0; x < 400; ++x) shown.push_back(scene.At(x, y));
-    scene.box->Invalidate();
-    scene.Paint();
-    Integer differing = 0;
-    for (Integer y = 0; y < 300; ++y)
-      for (Integer x = 0; x < 400; ++x) differing += shown[static_cast<std::size_t>(y * 400 + x)] != scene.At(x, y);
-    return differing;
-  }
+  Integer PixelsUnlikeAFreshPaint() { return scene.PixelsUnlikeAFreshPaint(); }
 
   Scene scene;
   TpwPoints* tags = nullptr;

@@ -1,0 +1,228 @@
+#include "tools/line_creators.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "document/data_module.h"
+#include "objects/line_object.h"
+#include "objects/scene.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tools/mark_move.h"
+
+namespace {
+
+// Nodes (red, 20 × 20, centred on their point) that get a tag (blue, 10 × 10) as their slave,
+// pipes between them, and a select tool as the default tool.
+class LineCreatorsTest : public testing::Test {
+protected:
+  LineCreatorsTest() {
+    scene.points->PtGenerator()->SetHotspotX(10);
+    scene.points->PtGenerator()->SetHotspotY(10);
+    tags = new TpwPoints(scene.form.get());
+    tags->SetDrawForm(scene.box);
+    tags->PtGenerator()->SetWidth(10);
+    tags->PtGenerator()->SetHeight(10);
+    tags->Generator()->Brush()->SetColor(clBlue);
+    scene.points->SetSlaveObject(tags);
+    pipes = new TLineDepends(scene.form.get());
+    pipes->SetDrawForm(scene.box);
+    pipes->SetMasterObject(scene.points);
+    pipes->SetPolyShape(true);
+    pipes->Generator()->Pen()->SetWidth(3);
+    select = new TMarkMove(scene.form.get());
+    select->SetDrawForm(scene.box);
+    select->SetOptions({toDefaultTool});
+    select->BoxLoaded();
+  }
+
+  std::vector<TLineObj*> Lines() {
+    std::vector<TLineObj*> lines;
+    scene.module->ForEachObject(nullptr, [&](TpwObject* obj, void*) {
+      if (auto* line = dynamic_cast<TLineObj*>(obj)) lines.push_back(line);
+    });
+    return lines;
+  }
+  std::vector<TpwObject*> Made(TpwCreator* creator) {
+    std::vector<TpwObject*> made;
+    scene.module->ForEachObject(nullptr, [&](TpwObject* obj, void*) {
+      if (obj->Creator() == creator) made.push_back(obj);
+    });
+    return made;
+  }
+  static TPoint At(TpwObject* obj) { return {obj->GetX(), obj->GetY()}; }
+
+  Scene scene;
+  TpwPoints* tags = nullptr;
+  TLineDepends* pipes = nullptr;
+  TMarkMove* select = nullptr;
+};
+
+TEST_F(LineCreatorsTest, ClicksDrawAChainOfAttachedNumberedPipesUntilTwoRightClicks) {
+  pipes->Activate(nullptr);
+  scene.Click({50, 50});
+  EXPECT_TRUE(pipes->HasState(tsDrawing));
+  scene.Move({120, 60});
+  scene.Click({150, 50});
+  scene.Move({150, 120});
+  scene.Click({150, 150});
+  scene.RightClick({200, 200});
+  EXPECT_FALSE(pipes->HasState(tsDrawing | tsCaptured));
+  EXPECT_EQ(scene.box->ActiveTool(), pipes) << "the first right click only stops the chain";
+  scene.RightClick({200, 200});
+  EXPECT_EQ(scene.box->ActiveTool(), select);
+
+  const std::vector<TpwObject*> nodes = Made(scene.points);
+  const std::vector<TLineObj*> lines = Lines();
+  ASSERT_EQ(nodes.size(), 3u);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(Made(tags).size(), 3u) << "every node has its tag";
+  EXPECT_EQ(At(nodes[0]), (TPoint{50, 50}));
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_TRUE(lines[i]->HasFlag(ofStartAttached | ofEndAttached));
+    EXPECT_TRUE(lines[i]->HasFlag(ofStartAttached) && lines[i]->HasFlag(ofEndAttached));
+    EXPECT_EQ(lines[i]->Master(), nodes[i]);
+    EXPECT_EQ(lines[i]->EndMaster(), nodes[i + 1]);
+    EXPECT_EQ(At(lines[i]), At(nodes[i]));
+    EXPECT_EQ((TPoint{lines[i]->GetX2(), lines[i]->GetY2()}), At(nodes[i + 1]));
+  }
+  EXPECT_NE(lines[0]->ID(), 0);
+  EXPECT_NE(lines[0]->ID(), lines[1]->ID());
+  EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0) << "no trace of the rubber band";
+}
+
+TEST_F(LineCreatorsTest, ClicksOnExistingNodesReuseThemAndTwoOnOneMakeAZeroLengthPipe) {
+  TpwObject* a = scene.Place({50, 50});
+  TpwObject* b = scene.Place({250, 150});
+  pipes->SetPolyShape(false);
+  pipes->Activate(nullptr);
+  scene.Click({55, 45});  // inside node a, off its point
+  scene.Move({200, 120});
+  scene.Click({245, 155});
+  ASSERT_EQ(Lines().size(), 1u);
+  TLineObj* line = Lines()[0];
+  EXPECT_EQ(line->Master(), a);
+  EXPECT_EQ(line->EndMaster(), b);
+  EXPECT_EQ(At(line), (TPoint{50, 50})) << "the line meets the node's point exactly";
+  EXPECT_EQ(Made(scene.points).size(), 2u) << "no new nodes";
+  EXPECT_FALSE(pipes->HasState(tsDrawing)) << "without PolyShape one segment ends the drawing";
+
+  scene.Click({245, 145});
+  scene.Click({255, 155});
+  ASSERT_EQ(Lines().size(), 2u);
+  TLineObj* loop = Lines()[1];
+  EXPECT_EQ(loop->Master(), b);
+  EXPECT_EQ(loop->EndMaster(), b);
+  EXPECT_EQ(loop->GetWidth(), 0);
+  EXPECT_EQ(loop->GetHeight(), 0);
+  EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
+}
+
+TEST_F(LineCreatorsTest, ADoubleClickContinuesTheChain) {
+  pipes->Activate(nullptr);
+  scene.Click({50, 50});
+  scene.Move({100, 50});
+  scene.Press({150, 50});
+  scene.Release({150, 50});
+  InjectMouseDoubleClick(scene.box->Handle(), TInjectedButton::Left, {150, 50});
+  scene.Release({150, 50});
+  EXPECT_TRUE(pipes->HasState(tsDrawing));
+  scene.Move({150, 100});
+  scene.Click({150, 150});
+  scene.RightClick({150, 150});
+  EXPECT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(Made(scene.points).size(), 3u);
+  for (TLineObj* line : Lines()) EXPECT_GT(line->GetWidth() + line->GetHeight(), 0);
+}
+
+TEST_F(LineCreatorsTest, DraggingANodeBringsItsPipesAlongWithoutResidue) {
+  pipes->Activate(nullptr);
+  for (TPoint p : {TPoint{50, 50}, TPoint{150, 50}, TPoint{150, 150}}) scene.Click(p);
+  scene.RightClick({300, 250});
+  scene.RightClick({300, 250});
+  ASSERT_EQ(scene.box->ActiveTool(), select);
+  const std::vector<TpwObject*> nodes = Made(scene.points);
+  scene.Press({152, 52});
+  scene.Move({153, 53}, MK_LBUTTON);
+  scene.Move({212, 82}, MK_LBUTTON);
+  scene.Release({212, 82});
+  scene.Paint();
+  EXPECT_EQ(At(nodes[1]), (TPoint{210, 80}));
+  for (TLineObj* line : Lines()) EXPECT_FALSE(line->IsSelected()) << "pipes follow only for the drag";
+  EXPECT_EQ((TPoint{Lines()[0]->GetX2(), Lines()[0]->GetY2()}), (TPoint{210, 80}));
+  EXPECT_EQ(At(Lines()[1]), (TPoint{210, 80}));
+  // The pipe from (50, 50) now runs to (210, 80): a pixel on its middle is drawn.
+  EXPECT_NE(scene.At(130, 65), WhitePixel);
+  EXPECT_EQ(scene.At(100, 50), WhitePixel) << "the old pipe is gone";
+  EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
+}
+
+TEST_F(LineCreatorsTest, DeletingANodeKeepsItWhileAnUnselectedPipeHoldsItAndAPipeLeavesItsNodes) {
+  pipes->Activate(nullptr);
+  scene.Click({50, 50});
+  scene.Click({150, 50});
+  scene.RightClick({300, 250});
+  scene.RightClick({300, 250});
+  TpwObject* a = Made(scene.points)[0];
+  TLineObj* line = Lines()[0];
+  scene.module->SelectObject(a);
+  scene.module->DeleteSelected();
+  ASSERT_EQ(Made(scene.points).size(), 2u) << "the node stays";
+  EXPECT_FALSE(a->IsSelected());
+  EXPECT_EQ(line->Master(), a);
+
+  scene.module->SelectObject(line);
+  scene.module->DeleteSelected();
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(Made(scene.points).size(), 2u) << "the nodes stay";
+  EXPECT_EQ(Made(tags).size(), 2u);
+}
+
+// A slave that an application attaches a line to may go with its master while the line stays:
+// the line lets go where the end stood instead of keeping a freed master.
+TEST_F(LineCreatorsTest, ALineEndOnAnObjectThatGoesLetsGoWhereItStood) {
+  TpwObject* a = scene.Place({50, 50});
+  TpwObject* tag = Made(tags)[0];
+  TpwObject* b = scene.Place({250, 150});
+  auto* line = dynamic_cast<TLineObj*>(pipes->NewObject());
+  line->SetMaster(b);
+  line->SetEndMaster(tag);
+  pipes->InsertObject(line);
+  const TPoint end{line->GetX2(), line->GetY2()};
+  scene.module->SelectObject(a);
+  scene.module->DeleteSelected();
+  ASSERT_EQ(Made(tags).size(), 1u) << "the tag went with its node";
+  ASSERT_EQ(Lines().size(), 1u);
+  EXPECT_FALSE(line->HasFlag(ofEndAttached));
+  EXPECT_EQ((TPoint{line->GetX2(), line->GetY2()}), end);
+  EXPECT_EQ(line->Master(), b);
+  scene.box->Invalidate();
+  scene.Paint();
+}
+
+TEST_F(LineCreatorsTest, WithoutAMasterCreatorNothingActivatesAndAClassThatIsNoLineIsRefused) {
+  ScriptedDialogs dialogs;
+  pipes->SetMasterObject(nullptr);
+  pipes->Activate(nullptr);
+  EXPECT_EQ(scene.box->ActiveTool(), select);
+  EXPECT_EQ(pipes->CreateObjectAt({10, 10}), nullptr);
+  ASSERT_EQ(dialogs.Messages.size(), 2u);
+  for (const auto& message : dialogs.Messages) {
+    EXPECT_EQ(message.Text, WrongMasterObjectText);
+    EXPECT_EQ(message.Type, mtError);
+  }
+
+  pipes->SetMasterObject(scene.points);
+  pipes->OnObjectSetClass = [](TCapClass& Class) { Class = TPointObj::StaticClass(); };
+  pipes->Activate(nullptr);
+  scene.Click({50, 50});
+  scene.Click({150, 50});
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_EQ(dialogs.Messages.back().Text, WrongClassText);
+  EXPECT_FALSE(pipes->HasState(tsDrawing));
+  EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
+}
+
+}  // namespace

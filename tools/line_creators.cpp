@@ -1,0 +1,242 @@
+#include "tools/line_creators.h"
+
+#include <cstdlib>
+
+#include "document/data_mod.h"
+#include "geometry/process_state.h"
+#include "objects/line_object.h"
+#include "platform/core/system.h"
+#include "platform/graphics/canvas.h"
+#include "platform/ui/dialogs.h"
+#include "surface/draw_box.h"
+#include "surface/grid.h"
+
+namespace {
+void ShowError(const char* Text) { MessageDlg(Text, mtError, TMsgDlgButtons{mbOK}, 0); }
+}  // namespace
+
+// --- TCustomLines ---------------------------------------------------------------------------
+
+TCustomLines::TCustomLines(TComponent* AOwner) : TCustomPoints(AOwner), FDynaLine(std::make_unique<TPen>()) {
+  FDynaLine->SetMode(pmNotXor);
+  TCustomLines::CreateGenerator();
+}
+
+TCustomLines::~TCustomLines() = default;
+
+void TCustomLines::CreateGenerator() {
+  auto generator = std::make_unique<TGenerator>();
+  generator->SetShape(stLine);
+  SetGenerator(std::move(generator));
+}
+
+TCapClass TCustomLines::DefaultObjectClass() { return TLineObj::StaticClass(); }
+
+void TCustomLines::DrawDynaShape() {
+  TCustomDrawBox* box = DrawForm();
+  if (box == nullptr) return;
+  TCanvas* canvas = box->Canvas();
+  if (Generator() != nullptr && (Generator()->Shape() & 0x7F) == stLine) {
+    canvas->MoveTo(FStartPoint.X, FStartPoint.Y);
+    canvas->LineTo(FEndPoint.X, FEndPoint.Y);
+  } else {
+    canvas->Rectangle(FStartPoint.X, FStartPoint.Y, FEndPoint.X, FEndPoint.Y);
+  }
+}
+
+void TCustomLines::DrawRubber() {
+  TCustomDrawBox* box = DrawForm();
+  if (box == nullptr) return;
+  // Objects leave the window origin at their corner; the band is drawn in world coordinates.
+  box->ResetWindowOrigin();
+  box->Canvas()->SetPen(FDynaLine.get());
+  box->Canvas()->Brush()->SetStyle(bsClear);
+  DrawDynaShape();
+}
+
+void TCustomLines::MoveRubber(TShiftState Shift, const TPoint& Q) {
+  DrawRubber();
+  FEndPoint = Q;
+  DrawDynaShape();
+  if (OnDynaShapeMove) OnDynaShapeMove(this, Shift, FEndPoint.X - FStartPoint.X, FEndPoint.Y - FStartPoint.Y);
+}
+
+void TCustomLines::Orthogonalize(TPoint& Q) const {
+  if (std::abs(Int64{FStartPoint.X} - Q.X) >= std::abs(Int64{FStartPoint.Y} - Q.Y)) Q.Y = FStartPoint.Y;
+  else Q.X = FStartPoint.X;
+}
+
+void TCustomLines::StopDrawing() {
+  ReleaseMouse();
+  SetFoundObject(nullptr);
+}
+
+TPoint TCustomLines::Constrained(const TPoint& P) const {
+  TPoint q = P;
+  if (DrawForm() != nullptr && DrawForm()->Grid()->Capture()) DrawForm()->Grid()->SnapToGrid(q);
+  else if (FOrthoMode) Orthogonalize(q);
+  return q;
+}
+
+void TCustomLines::StartBand(const TPoint& P) {
+  FStartPoint = P;
+  FEndPoint = P;
+  DrawRubber();
+  if (OnDynaShapeStart) OnDynaShapeStart(this);
+  CaptureMouse(tsDrawing);
+}
+
+void TCustomLines::ContinueOrStop() {
+  if (FPolyShape) {
+    FStartPoint = FEndPoint;
+    DrawRubber();
+    if (OnDynaShapeStart) OnDynaShapeStart(this);
+  } else {
+    ReleaseMouse();
+  }
+}
+
+TpwObject* TCustomLines::CreateObjectAt(const TPoint& P) {
+  if (!HasState(tsDrawing)) {
+    StartBand(P);
+    return nullptr;
+  }
+  DrawRubber();
+  if (OnDynaShapeEnd) OnDynaShapeEnd(this);
+  FEndPoint = P;
+  TpwObject* obj = NewObject();
+  obj->SetPosition(FStartPoint);
+  if (auto* line = dynamic_cast<TLineObj*>(obj)) line->SetEndPoint(FEndPoint);
+  InsertObject(obj);
+  ContinueOrStop();
+  return obj;
+}
+
+// A band left on the screen would outlive the tool, and its start would wait for the next
+// activation: leaving the tool ends the drawing.
+void TCustomLines::Terminate() {
+  if (HasState(tsDrawing)) {
+    DrawRubber();
+    StopDrawing();
+  }
+  TCustomPoints::Terminate();
+}
+
+void TCustomLines::MouseDown(TShiftState Shift, const TPoint& P) {
+  TPoint q = P;
+  if (HasState(tsDrawing) && (DrawForm() == nullptr || !DrawForm()->Grid()->Capture()) && FOrthoMode) Orthogonalize(q);
+  TCustomPoints::MouseDown(Shift, q);
+  // The new objects are painted now, with the band off the screen: a paint over a band drawn
+  // in not-xor would leave half of it behind when it is erased.
+  if (HasState(tsDrawing) && DrawForm() != nullptr) {
+    DrawRubber();
+    DrawForm()->Update();
+    DrawRubber();
+  }
+}
+
+void TCustomLines::MouseMove(TShiftState Shift, const TPoint& P) {
+  if (!HasState(tsDrawing)) return;
+  MoveRubber(Shift, Constrained(P));
+}
+
+void TCustomLines::MouseDownR(TShiftState, const TPoint&) {
+  if (HasState(tsDrawing)) DrawRubber();
+  else ReturnToDefault();
+  StopDrawing();
+}
+
+void TCustomLines::AutoScrollStep(const TPoint& P, const TScrollStep& ScrollStep) {
+  const TPoint q = Constrained(P);
+  DrawRubber();
+  ScrollStep();
+  ProcessMessages();
+  if (!HasState(tsCaptured)) return;
+  FEndPoint = q;
+  DrawRubber();
+  if (OnDynaShapeMove) OnDynaShapeMove(this, TShiftState{}, FEndPoint.X - FStartPoint.X, FEndPoint.Y - FStartPoint.Y);
+}
+
+// --- TCustomLineDepends ---------------------------------------------------------------------
+
+void TCustomLineDepends::Notification(TComponent* AComponent, TOperation Operation) {
+  TCustomLines::Notification(AComponent, Operation);
+  if (ComponentState().Contains(csDesigning) && Operation == opRemove && AComponent == FMasterObject.Get())
+    FMasterObject = nullptr;
+}
+
+void TCustomLineDepends::Activate(TObject* Sender) {
+  if (FMasterObject.Get() == nullptr) {
+    ShowError(WrongMasterObjectText);
+    return;
+  }
+  TCustomLines::Activate(Sender);
+}
+
+bool TCustomLineDepends::AcceptObject(TpwObject* Obj) {
+  if (OnObjectFound) {
+    bool accept = false;
+    OnObjectFound(Obj, accept);
+    return accept;
+  }
+  TCustomPoints* master = FMasterObject.Get();
+  if (Obj == nullptr || master == nullptr || Obj->Creator() != master) return false;
+  if (DrawForm() != nullptr) DrawForm()->SetCursor(master->Cursor());
+  return true;
+}
+
+void TCustomLineDepends::MouseMove(TShiftState Shift, const TPoint& P) {
+  TCustomLines::MouseMove(Shift, P);
+  const TRect probe = ProbeAt(P);
+  if (TpwObject* found = FoundObject(); found != nullptr && found->HitRect(probe)) return;
+  TpwDataMod* module = DataModule();
+  if (module == nullptr) return;
+  FindUnderMouse(P, [&](const TRect& Probe) {
+    return module->FindObjectIn(Probe, nullptr, [&](TpwObject* Obj, void*) {
+      return Obj->HitRect(Probe) && AcceptObject(Obj);
+    });
+  });
+}
+
+TpwObject* TCustomLineDepends::CreateObjectAt(const TPoint& P) {
+  TCustomPoints* master = FMasterObject.Get();
+  if (master == nullptr) {
+    ShowError(WrongMasterObjectText);
+    return nullptr;
+  }
+  TpwObject* point = FoundObject();
+  TPoint q = P;
+  if (point != nullptr) q = {point->GetX(), point->GetY()};
+  else point = master->CreateObjectAt(P);
+  if (!HasState(tsDrawing)) {
+    FStartObject = point;
+    StartBand(q);
+    return nullptr;
+  }
+  DrawRubber();
+  if (OnDynaShapeEnd) OnDynaShapeEnd(this);
+  FEndPoint = q;
+  FEndObject = point;
+  TpwObject* made = NewObject();
+  auto* line = dynamic_cast<TLineObj*>(made);
+  // The start point may have gone from the document since the band began (the application
+  // deleted it): the segment is not made then.
+  if (line == nullptr || !InDocument(FStartObject) || FEndObject == nullptr) {
+    delete made;
+    StopDrawing();
+    if (line == nullptr) ShowError(WrongClassText);
+    return nullptr;
+  }
+  line->SetMaster(FStartObject);
+  line->SetEndMaster(FEndObject);
+  InsertObject(line);
+  if (PolyShape()) FStartObject = FEndObject;
+  ContinueOrStop();
+  return line;
+}
+
+bool TCustomLineDepends::InDocument(TpwObject* Obj) const {
+  TpwDataMod* module = DataModule();
+  if (Obj == nullptr || module == nullptr) return false;
+  return module->FindObject(nullptr, [Obj](TpwObject* o, void*) { return o == Obj; }) != nullptr;
+}
