@@ -322,7 +322,82 @@ void TPaintDC::StrokeAndFill(TCall& Call, const QPainterPath& Outline, const QPa
   }
 }
 
+// Rounds N / D to the nearest integer, halves away from the start; D > 0.
+static Int64 NearestQuotient(__int128 N, Int64 D) {
+  const __int128 twice = 2 * N + D;
+  __int128 q = twice / (2 * __int128{D});
+  if (twice % (2 * __int128{D}) != 0 && twice < 0) --q;
+  return static_cast<Int64>(q);
+}
+
+// Thin solid lines in a raster mode are plotted into the image pixel by pixel. As paths they
+// would be scan-converted into one span per row, and the painter hands the spans of a long line
+// to worker threads in a raster mode: a drag that redraws a thousand outlines would spend its
+// time waking threads. Each segment leaves out its last pixel, so a polyline sets every pixel
+// once and the raster mode undoes itself exactly when the same call is made again. Only the
+// columns (or rows) in the image are visited, whatever the coordinates.
+bool TPaintDC::PlotThinLines(const TPoint* Points, const LongWord* Counts, int Lines) {
+  if (FImage == nullptr || FCallerPainter != nullptr || FImage->format() != QImage::Format_RGB32) return false;
+  const LOGPEN& lp = State().Pen->Pen;
+  if (lp.lopnStyle != PS_SOLID || lp.lopnWidth.X > 1) return false;
+  const int rop = State().Rop2;
+  if (rop != R2_NOTXORPEN && rop != R2_XORPEN && rop != R2_NOT && rop != R2_MASKPEN && rop != R2_MERGEPEN) return false;
+  const std::optional<QRegion>& clip = State().Clip;
+  if (clip && clip->rectCount() > 1) return false;
+  QRect area = FImage->rect();
+  if (clip) area &= clip->boundingRect();
+  EndImagePainting(FImage);
+  const QRgb pen = ToQColor(lp.lopnColor).rgb() & 0xFFFFFF;
+  auto apply = [&](int X, int Y) {
+    QRgb& d = reinterpret_cast<QRgb*>(FImage->scanLine(Y))[X];
+    switch (rop) {
+      case R2_NOTXORPEN: d = 0xFF000000 | (~(pen ^ d) & 0xFFFFFF); break;
+      case R2_XORPEN: d = 0xFF000000 | ((pen ^ d) & 0xFFFFFF); break;
+      case R2_NOT: d = 0xFF000000 | (~d & 0xFFFFFF); break;
+      case R2_MASKPEN: d = 0xFF000000 | (pen & d); break;
+      default: d = 0xFF000000 | ((pen | d) & 0xFFFFFF); break;
+    }
+  };
+  auto segment = [&](TPoint A, TPoint B) {
+    const Int64 dx = Int64{B.X} - A.X;
+    const Int64 dy = Int64{B.Y} - A.Y;
+    if (dx == 0 && dy == 0) return;
+    const bool xMajor = std::abs(dx) >= std::abs(dy);
+    const Int64 steps = xMajor ? std::abs(dx) : std::abs(dy);
+    const Int64 start = xMajor ? A.X : A.Y;
+    const Int64 sign = (xMajor ? dx : dy) > 0 ? 1 : -1;
+    const Int64 minor = xMajor ? dy : dx;
+    const Int64 minorStart = xMajor ? A.Y : A.X;
+    const Int64 low = xMajor ? area.left() : area.top();
+    const Int64 high = xMajor ? area.right() : area.bottom();
+    // The steps i in [0, steps) whose major coordinate start + sign * i lies in [low, high].
+    Int64 first = sign > 0 ? low - start : start - high;
+    Int64 last = sign > 0 ? high - start : start - low;
+    first = std::max<Int64>(first, 0);
+    last = std::min<Int64>(last, steps - 1);
+    for (Int64 i = first; i <= last; ++i) {
+      const Int64 major = start + sign * i;
+      const Int64 other = minorStart + NearestQuotient(__int128{i} * minor, steps);
+      const Int64 x = xMajor ? major : other;
+      const Int64 y = xMajor ? other : major;
+      if (x >= area.left() && x <= area.right() && y >= area.top() && y <= area.bottom())
+        apply(static_cast<int>(x), static_cast<int>(y));
+    }
+  };
+  std::size_t k = 0;
+  for (int i = 0; i < Lines; ++i) {
+    TPoint previous{};
+    for (LongWord j = 0; j < Counts[i]; ++j, ++k) {
+      const TPoint p = LPtoDP(Points[k]);
+      if (j > 0) segment(previous, p);
+      previous = p;
+    }
+  }
+  return true;
+}
+
 bool TPaintDC::DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, int Lines) {
+  if (PlotThinLines(Points, Counts, Lines)) return true;
   TCall call(*this, true);
   QPainterPath outline;
   std::size_t k = 0;

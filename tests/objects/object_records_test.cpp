@@ -13,13 +13,6 @@ namespace {
 
 std::vector<Byte> Bytes(TMemoryStream& s) { return s.Bytes(); }
 
-// Sets the format version that readers see, for the length of a test.
-struct FormatVersion {
-  TpwFileHeader saved = CurrentFileHeader;
-  explicit FormatVersion(Integer version) { CurrentFileHeader.FileVersion = static_cast<SmallInt>(-version); }
-  ~FormatVersion() { CurrentFileHeader = saved; }
-};
-
 TEST(ObjectRecords, PointRecordHoldsToolIdNumberFlagsPositionAndAngle) {
   Scene scene;
   ASSERT_EQ(scene.points->ToolID(), 2);

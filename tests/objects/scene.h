@@ -7,12 +7,20 @@
 #include <vector>
 
 #include "document/data_module.h"
+#include "document/drawing_file.h"
 #include "geometry/process_state.h"
 #include "platform/core/system.h"
 #include "platform/ui/input.h"
 #include "platform/ui/window.h"
 #include "surface/draw_box.h"
 #include "tools/creators.h"
+
+// Sets the format version that readers see, for the length of a test.
+struct FormatVersion {
+  TpwFileHeader saved = CurrentFileHeader;
+  explicit FormatVersion(Integer version) { CurrentFileHeader.FileVersion = static_cast<SmallInt>(-version); }
+  ~FormatVersion() { CurrentFileHeader = saved; }
+};
 
 struct Scene {
   std::unique_ptr<TWinControl> form;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -180,6 +182,51 @@ TEST_F(LineCreatorsTest, DeletingANodeKeepsItWhileAnUnselectedPipeHoldsItAndAPip
   EXPECT_EQ(Made(tags).size(), 2u);
 }
 
+TEST_F(LineCreatorsTest, AttachedPipesSaveAndLoadToTheSameBytesAndAttachments) {
+  pipes->Activate(nullptr);
+  for (TPoint p : {TPoint{50, 50}, TPoint{150, 50}, TPoint{150, 150}}) scene.Click(p);
+  scene.RightClick({300, 250});
+  FormatVersion current(CurrentFileFormat);
+  TMemoryStream first;
+  scene.module->SaveToStream(first);
+  const std::vector<Byte> bytes = first.Bytes();
+
+  auto load = [&](const std::vector<Byte>& body) {
+    TMemoryStream stream;
+    stream.WriteBuffer(body.data(), static_cast<Int64>(body.size()));
+    stream.SetPosition(0);
+    scene.module->LoadFromStream(stream);
+    scene.box->Invalidate();
+    scene.Paint();
+  };
+  load(bytes);
+  std::vector<TpwObject*> nodes = Made(scene.points);
+  ASSERT_EQ(Lines().size(), 2u);
+  for (int i = 0; i < 2; ++i) {
+    EXPECT_EQ(Lines()[i]->Master(), nodes[i]);
+    EXPECT_EQ(Lines()[i]->EndMaster(), nodes[i + 1]);
+  }
+  TMemoryStream second;
+  scene.module->SaveToStream(second);
+  EXPECT_EQ(second.Bytes(), bytes);
+
+  // The end of the first pipe names a node that does not exist: the pipe loads with that end
+  // unattached, and saves the reference as it found it.
+  std::vector<Byte> damaged = bytes;
+  const TLineObj* line = Lines()[0];
+  const Byte head[] = {static_cast<Byte>(pipes->ToolID()), 0, static_cast<Byte>(line->ID()), 0};
+  const auto at = std::search(damaged.begin(), damaged.end(), std::begin(head), std::end(head));
+  ASSERT_NE(at, damaged.end());
+  at[18] = 0x77;  // the end master's number
+  load(damaged);
+  ASSERT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(Lines()[0]->EndMaster(), nullptr);
+  EXPECT_NE(Lines()[0]->Master(), nullptr);
+  TMemoryStream third;
+  scene.module->SaveToStream(third);
+  EXPECT_EQ(third.Bytes(), damaged);
+}
+
 // A slave that an application attaches a line to may go with its master while the line stays:
 // the line lets go where the end stood instead of keeping a freed master.
 TEST_F(LineCreatorsTest, ALineEndOnAnObjectThatGoesLetsGoWhereItStood) {
@@ -222,6 +269,110 @@ TEST_F(LineCreatorsTest, WithoutAMasterCreatorNothingActivatesAndAClassThatIsNoL
   EXPECT_TRUE(Lines().empty());
   EXPECT_EQ(dialogs.Messages.back().Text, WrongClassText);
   EXPECT_FALSE(pipes->HasState(tsDrawing));
+  EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
+}
+
+// A plain line creator: no master, free ends.
+class PlainLinesTest : public testing::Test {
+protected:
+  PlainLinesTest() {
+    lines = new TCustomLines(scene.form.get());
+    lines->SetDrawForm(scene.box);
+    lines->OnDynaShapeMove = [this](TObject*, TShiftState, Integer X, Integer Y) { extents.push_back({X, Y}); };
+    lines->Activate(nullptr);
+  }
+  std::vector<TLineObj*> Lines() {
+    std::vector<TLineObj*> found;
+    scene.module->ForEachObject(nullptr, [&](TpwObject* obj, void*) {
+      if (auto* line = dynamic_cast<TLineObj*>(obj)) found.push_back(line);
+    });
+    return found;
+  }
+  static std::pair<TPoint, TPoint> Ends(TLineObj* line) {
+    return {{line->GetX(), line->GetY()}, {line->GetX2(), line->GetY2()}};
+  }
+
+  Scene scene;
+  TCustomLines* lines = nullptr;
+  std::vector<TPoint> extents;
+};
+
+TEST_F(PlainLinesTest, OrthoModeStraightensSegmentsAndGridCaptureComesFirst) {
+  lines->SetOrthoMode(true);
+  lines->SetPolyShape(true);
+  scene.Click({100, 100});
+  scene.Move({140, 140});
+  scene.Click({140, 140});  // on the diagonal: horizontal
+  scene.Click({150, 200});  // nearer to vertical
+  EXPECT_EQ(extents.back(), (TPoint{0, 100})) << "the band is straightened too";
+  scene.RightClick({0, 0});
+  ASSERT_EQ(Lines().size(), 2u);
+  EXPECT_EQ(Ends(Lines()[0]), std::make_pair(TPoint{100, 100}, TPoint{140, 100}));
+  EXPECT_EQ(Ends(Lines()[1]), std::make_pair(TPoint{140, 100}, TPoint{140, 200}));
+
+  scene.box->Grid()->SetIncHorz(20);
+  scene.box->Grid()->SetIncVert(20);
+  scene.box->Grid()->SetCapture(true);
+  scene.Click({203, 197});
+  scene.Click({238, 262});
+  scene.RightClick({0, 0});
+  ASSERT_EQ(Lines().size(), 3u);
+  EXPECT_EQ(Ends(Lines()[2]), std::make_pair(TPoint{200, 200}, TPoint{240, 260})) << "snapped, not straightened";
+  EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
+}
+
+TEST_F(PlainLinesTest, TheBandReportsItsExtentAndStartsAtNoughtAfterEachSegment) {
+  lines->SetPolyShape(true);
+  std::vector<std::string> events;
+  lines->OnDynaShapeStart = [&](TObject*) { events.push_back("start"); };
+  lines->OnDynaShapeEnd = [&](TObject*) { events.push_back("end"); };
+  scene.Click({100, 100});
+  scene.Move({130, 90});
+  EXPECT_EQ(extents.back(), (TPoint{30, -10}));
+  scene.Click({150, 120});
+  scene.Move({150, 120});
+  EXPECT_EQ(extents.back(), (TPoint{0, 0}));
+  scene.RightClick({150, 120});
+  EXPECT_EQ(events, (std::vector<std::string>{"start", "end", "start"})) << "a right click ends no segment";
+  EXPECT_EQ(Lines().size(), 1u);
+}
+
+TEST_F(PlainLinesTest, BoxShapesSpanTheirClicksAndLeavingTheToolMidBandLeavesNothing) {
+  lines->Generator()->SetShape(stRectangle);
+  lines->Generator()->Brush()->SetColor(clLime);
+  scene.Click({100, 100});
+  scene.Move({160, 140});
+  // The band is the box the two clicks span.
+  EXPECT_NE(scene.At(100, 120), WhitePixel);
+  EXPECT_EQ(scene.At(130, 120), WhitePixel);
+  scene.Click({160, 140});
+  ASSERT_EQ(Lines().size(), 1u);
+  scene.Paint();
+  EXPECT_EQ(scene.At(130, 120), 0x00FF00u);
+
+  scene.Click({200, 200});
+  scene.Move({250, 250});
+  auto* other = new TCustomLines(scene.form.get());
+  other->SetDrawForm(scene.box);
+  other->Activate(nullptr);
+  EXPECT_FALSE(lines->HasState(tsDrawing));
+  EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0) << "no band left behind";
+}
+
+TEST_F(PlainLinesTest, AnEdgeScrollStepCarriesTheBandToThePointer) {
+  scene.Click({100, 100});
+  scene.Move({390, 150});
+  int steps = 0;
+  const Integer origin = scene.box->ScaleSetting()->OriginX();
+  lines->AutoScrollStep({395, 150}, [&] {
+    ++steps;
+    scene.box->ScrollRightStep();
+  });
+  EXPECT_EQ(steps, 1);
+  EXPECT_LT(scene.box->ScaleSetting()->OriginX(), origin) << "the view moved";
+  EXPECT_EQ(lines->EndPoint(), (TPoint{395, 150}));
+  EXPECT_EQ(extents.back(), (TPoint{295, 50}));
+  scene.RightClick({200, 150});
   EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
 }
 

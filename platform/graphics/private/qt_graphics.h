@@ -158,6 +158,7 @@ public:
 
 private:
   QImage VisiblePart(const QImage& Source, const QRect& From, QRect& To) const;
+  bool PlotThinLines(const TPoint* Points, const LongWord* Counts, int Lines);
   class TCall;
   // What the painter was last given, so that a call changes only what differs.
   struct TApplied {

@@ -78,6 +78,38 @@ TEST(DrawingTest, NotXorDrawnTwiceRestoresEveryPixel) {
   EXPECT_EQ(Snapshot(bitmap), before);
 }
 
+// Lines from one end of the coordinate range to the other invert exactly the pixels they cross
+// in the bitmap, and invert them back when drawn again.
+TEST(DrawingTest, NotXorLinesAcrossTheWholeRangeInvertWhatTheyCross) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 40, 30);
+  PaintStripes(dc, 40, 30);
+  const auto before = Snapshot(bitmap);
+  std::vector<COLORREF> row, diagonal;
+  for (Integer x = 0; x < 40; ++x) row.push_back(GetPixel(dc, x, 15));
+  for (Integer i = 0; i < 30; ++i) diagonal.push_back(GetPixel(dc, i, i));
+  SetROP2(dc, R2_NOTXORPEN);
+  auto draw = [&] {
+    MoveToEx(dc, -2000000000, 15, nullptr);
+    LineTo(dc, 2000000000, 15);
+    MoveToEx(dc, -1000000000, -1000000000, nullptr);
+    LineTo(dc, 1000000000, 1000000000);
+  };
+  draw();
+  for (Integer x = 0; x < 40; ++x) {
+    if (x == 15) continue;  // where the two lines cross, the pixel is inverted twice
+    EXPECT_EQ(GetPixel(dc, x, 15), ~row[static_cast<std::size_t>(x)] & 0xFFFFFFu) << x;
+  }
+  for (Integer i = 0; i < 30; ++i) {
+    if (i == 15) continue;
+    EXPECT_EQ(GetPixel(dc, i, i), ~diagonal[static_cast<std::size_t>(i)] & 0xFFFFFFu) << i;
+  }
+  EXPECT_EQ(GetPixel(dc, 15, 15), row[15]);
+  EXPECT_EQ(GetPixel(dc, 5, 6), before[static_cast<std::size_t>(6 * 40 + 5)]) << "nothing off the lines";
+  draw();
+  EXPECT_EQ(Snapshot(bitmap), before);
+}
+
 TEST(DrawingTest, CanvasPenModeNotXorDrawnTwiceRestores) {
   TBitmap bitmap;
   WhiteBitmap(bitmap, 30, 30);
