@@ -120,6 +120,12 @@ TEST_F(LineCreatorsTest, ClicksOnExistingNodesReuseThemAndTwoOnOneMakeAZeroLengt
   EXPECT_EQ(loop->GetWidth(), 0);
   EXPECT_EQ(loop->GetHeight(), 0);
   EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
+
+  // A handler that accepts nothing finds no node: each click places a new one.
+  pipes->OnObjectFound = [](TpwObject*, bool&) {};
+  scene.Click({55, 45});
+  scene.Click({245, 155});
+  EXPECT_EQ(Made(scene.points).size(), 4u);
 }
 
 TEST_F(LineCreatorsTest, ADoubleClickContinuesTheChain) {
