@@ -56,7 +56,8 @@ public:
   TShapetype Shape() const { return FShape; }
   void SetShape(TShapetype Value) { FShape = Value; }
   TGeneratorOptions Options() const { return FOptions; }
-  void SetOptions(TGeneratorOptions Value) { FOptions = Value; }
+  // Virtual: some generators tie other settings to their options.
+  virtual void SetOptions(TGeneratorOptions Value) { FOptions = Value; }
   bool HasOption(TGeneratorOption Option) const { return FOptions.Contains(Option); }
   Byte ClassFlags() const { return FClassFlags; }
   void SetClassFlags(Byte Value) { FClassFlags = Value; }

@@ -1,0 +1,752 @@
+#include "text/text_object.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <vector>
+
+#include "document/drawing_file.h"
+#include "geometry/process_state.h"
+#include "geometry/scale_setting.h"
+#include "objects/object_records.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/system.h"
+#include "platform/graphics/canvas.h"
+#include "surface/draw_box.h"
+#include "tools/creators.h"
+
+PW_OBJECT_CLASS_IMPL(TTextObj, TPointObj)
+PW_OBJECT_CLASS_IMPL(TTextWbrkObj, TTextObj)
+
+namespace {
+
+TCanvas* Canvas() { return CurrentScale != nullptr ? CurrentScale->Canvas() : nullptr; }
+
+// The search for a fitting height steps one unit at a time; a text that no height brings to
+// its width stops where the height would cross 0, and a runaway search stops here.
+constexpr int MaxFitSteps = 100000;
+
+bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
+
+std::string TrimmedRight(std::string S) {
+  while (!S.empty() && IsBlank(S.back())) S.pop_back();
+  return S;
+}
+
+}  // namespace
+
+std::string AdjustLineBreaks(const std::string& S) {
+  std::string out;
+  out.reserve(S.size());
+  for (std::size_t i = 0; i < S.size(); ++i) {
+    const char c = S[i];
+    if (c == '\r') {
+      out += "\r\n";
+      if (i + 1 < S.size() && S[i + 1] == '\n') ++i;
+    } else if (c == '\n') {
+      out += "\r\n";
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
+// --- TTextObj -------------------------------------------------------------------------------
+
+TTextObj::TTextObj(TpwCreator* ACreator) : TPointObj(ACreator) {
+  if (ACreator != nullptr && dynamic_cast<TCustomTxtGenerator2*>(ACreator->Generator()) == nullptr)
+    throw Exception("Tool.Generator must be of Type TCustomTxtGenerator2 or derived!");
+}
+
+TCustomTxtGenerator2* TTextObj::TextGenerator() const { return dynamic_cast<TCustomTxtGenerator2*>(Generator()); }
+
+bool TTextObj::IsWysiwyg() const {
+  const TCustomTxtGenerator2* generator = TextGenerator();
+  return generator != nullptr && generator->WYSIWYG();
+}
+
+bool TTextObj::HasPrintable(const std::string& S) {
+  return std::any_of(S.begin(), S.end(), [](char c) { return static_cast<unsigned char>(c) > 31; });
+}
+
+std::string TTextObj::GetText() { return FText.value_or(std::string()); }
+
+void TTextObj::SetText(const std::string& Value) {
+  FText.reset();
+  if (!HasPrintable(Value)) return;
+  FText = Value;
+  MeasureText();
+  if (IsWysiwyg() && Generator()->ObjectCount() == 1) ScaleChanged();
+  BoundsChanged();
+}
+
+void TTextObj::GetDisplayText(std::string& S) { S = GetText(); }
+
+bool TTextObj::IsReadable() {
+  return CurrentScale == nullptr || CurrentScale->WorldToPixels(FHeight) > 2;
+}
+
+TSize TTextObj::Extent(const std::string& S) {
+  TSize size;
+  if (TCanvas* canvas = Canvas()) GetTextExtentPoint32(canvas->Handle(), S, &size);
+  return size;
+}
+
+template <typename F>
+void TTextObj::Measuring(F&& Action) {
+  TCanvas* canvas = Canvas();
+  if (canvas == nullptr) return;
+  const bool fixed = IsWysiwyg();
+  if (fixed) {
+    CurrentScale->IncludeState(sfFixedExtents);
+    CurrentScale->ApplyMapping(canvas->Handle());
+  }
+  struct TRestore {
+    TCanvas* Canvas;
+    bool Fixed;
+    ~TRestore() {
+      if (!Fixed) return;
+      CurrentScale->ExcludeState(sfFixedExtents);
+      CurrentScale->ApplyMapping(Canvas->Handle());
+    }
+  } restore{canvas, fixed};
+  Action();
+}
+
+void TTextObj::MeasureText() {
+  std::string s;
+  GetDisplayText(s);
+  if (s.empty() || Canvas() == nullptr) return;
+  Measuring([&] {
+    HDC dc = Canvas()->Handle();
+    TSize e;
+    if (IsRotated()) {
+      Integer h = ScaledFontHeight();
+      HFONT font = CreateScaledFont(h, false);
+      HGDIOBJ old = SelectObject(dc, font);
+      GetTextExtentPoint32(dc, s, &e);
+      SelectObject(dc, old);
+      DeleteObject(font);
+    } else {
+      if (Creator() != nullptr) Creator()->SelectObjectFont(this);
+      Canvas()->TextExtent("");
+      GetTextExtentPoint32(dc, s, &e);
+    }
+    FWidth = e.cx;
+    FHeight = e.cy;
+  });
+  BoundsChanged();
+}
+
+Integer TTextObj::ScaledFontHeight() {
+  TFont* font = GetFont();
+  const Integer fontHeight = font != nullptr ? font->Height() : 0;
+  if (IsRotated()) {
+    if (FFontHeight == 0) FFontHeight = fontHeight;
+    return FFontHeight;
+  }
+  TCustomTxtGenerator2* generator = TextGenerator();
+  if (generator == nullptr) return fontHeight;
+  if (generator->FittedHeight() == 0) generator->SetFittedHeight(fontHeight);
+  return generator->FittedHeight();
+}
+
+HFONT TTextObj::CreateScaledFont(Integer& H, bool Fit) {
+  TFont* font = GetFont();
+  LOGFONT lf;
+  auto build = [&](Integer Height) {
+    lf.lfHeight = Height;
+    return CreateFontIndirect(lf);
+  };
+  if (font != nullptr) {
+    lf.lfEscapement = IsRotated() ? -AngleTenthDegrees() : 0;
+    lf.lfWeight = font->Style().Contains(fsBold) ? 700 : 400;
+    lf.lfItalic = font->Style().Contains(fsItalic) ? 1 : 0;
+    lf.lfUnderline = font->Style().Contains(fsUnderline) ? 1 : 0;
+    lf.lfStrikeOut = font->Style().Contains(fsStrikeOut) ? 1 : 0;
+    lf.lfCharSet = font->Charset();
+    std::string name = font->Name();
+    std::string lower = name;
+    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+    lf.lfFaceName = lower == "default" ? "MS Sans Serif" : name;
+    switch (font->Pitch()) {
+      case fpVariable: lf.lfPitchAndFamily = VARIABLE_PITCH; break;
+      case fpFixed: lf.lfPitchAndFamily = FIXED_PITCH; break;
+      default: lf.lfPitchAndFamily = DEFAULT_PITCH; break;
+    }
+  }
+  HFONT result = build(H);
+  TCanvas* canvas = Canvas();
+  if (Fit && canvas != nullptr && result != nullptr) {
+    std::string s;
+    GetDisplayText(s);
+    HDC dc = canvas->Handle();
+    HGDIOBJ previous = SelectObject(dc, result);
+    TSize e;
+    GetTextExtentPoint32(dc, s, &e);
+    const Integer step = H < 0 ? -1 : 1;
+    auto next = [&](Integer To) {
+      HFONT font = build(To);
+      SelectObject(dc, font);
+      DeleteObject(result);
+      result = font;
+      H = To;
+      GetTextExtentPoint32(dc, s, &e);
+    };
+    int steps = 0;
+    while (e.cx < FWidth && steps++ < MaxFitSteps) next(H + step);
+    // Smaller, but never across a height of 0.
+    while (e.cx > FWidth && (H - step) * step > 0 && steps++ < MaxFitSteps) next(H - step);
+    SelectObject(dc, previous);
+  }
+  FFontHeight = H;
+  ExcludeFlags(ofRelayout);
+  return result;
+}
+
+HFONT TTextObj::GetFontHandle() {
+  TCustomTxtGenerator2* generator = TextGenerator();
+  TFont* font = GetFont();
+  if (IsWysiwyg() && generator != nullptr && font == generator->Font()) {
+    if (generator->CachedFont() == nullptr) {
+      Integer h = CurrentScale != nullptr && CurrentScale->HasState(sfScaleChanged) ? font->Height()
+                                                                                    : generator->FittedHeight();
+      if (h == 0) h = font->Height();
+      HFONT f = CreateScaledFont(h, false);
+      generator->OfferFont(Canvas() != nullptr ? Canvas()->Handle() : nullptr, f, h);
+    }
+    return generator->CachedFont();
+  }
+  return font != nullptr ? static_cast<HFONT>(font->Handle()) : nullptr;
+}
+
+void TTextObj::AlignOffset(TPoint& P) {
+  P = {};
+  const TCustomTxtGenerator2* generator = TextGenerator();
+  if (generator == nullptr) return;
+  std::optional<TSize> extent;
+  auto e = [&]() -> const TSize& {
+    if (!extent) {
+      std::string s;
+      GetDisplayText(s);
+      extent = Canvas() != nullptr ? Canvas()->TextExtent(s) : TSize{};
+    }
+    return *extent;
+  };
+  switch (generator->TextAlign()->Horz) {
+    case haCenter: P.X = static_cast<Integer>((Int64{FWidth} - e().cx) / 2); break;
+    case haRight: P.X = SaturatedInt(Int64{FWidth} - e().cx); break;
+    default: break;
+  }
+  switch (generator->TextAlign()->Vert) {
+    case vaCenter: P.Y = static_cast<Integer>((Int64{FHeight} - e().cy) / 2); break;
+    case vaBottom: P.Y = SaturatedInt(Int64{FHeight} - e().cy); break;
+    default: break;
+  }
+}
+
+TPoint TTextObj::StartCorner() {
+  const bool flippedX = CurrentScale != nullptr && CurrentScale->FlippedX();
+  const bool flippedY = CurrentScale != nullptr && CurrentScale->FlippedY();
+  return {flippedX ? GetWidth() : 0, flippedY ? GetHeight() : 0};
+}
+
+void TTextObj::FitFont() {
+  TCustomTxtGenerator2* generator = TextGenerator();
+  TCanvas* canvas = Canvas();
+  if (generator == nullptr || canvas == nullptr) return;
+  if (Creator() != nullptr) Creator()->SelectObjectFont(this);
+  std::string s;
+  GetDisplayText(s);
+  const TSize e = canvas->TextExtent(s);
+  if (e.cx == FWidth) return;
+  Integer h = generator->FittedHeight();
+  if (h == 0) h = GetFont() != nullptr ? GetFont()->Height() : 0;
+  HFONT f = CreateScaledFont(h, true);
+  generator->OfferFont(canvas->Handle(), f, h);
+}
+
+void TTextObj::ScaleChanged() {
+  if (!IsReadable() || GetText().empty()) return;
+  if (IsWysiwyg()) {
+    if (IsRotated()) IncludeFlags(ofRelayout);
+    else FitFont();
+    return;
+  }
+  const Integer w = FWidth, h = FHeight;
+  MeasureText();
+  if ((w != FWidth || h != FHeight) && CurrentScale != nullptr) CurrentScale->IncludeState(sfRefit);
+}
+
+void TTextObj::DrawDottedLine(COLORREF Color, TPoint From, TPoint To) {
+  TCanvas* canvas = Canvas();
+  if (canvas == nullptr) return;
+  canvas->Pen()->SetColor(static_cast<TColor>(Color));
+  canvas->Pen()->SetStyle(TPenStyle::psDot);
+  canvas->MoveTo(From.X, From.Y);
+  canvas->LineTo(To.X, To.Y);
+}
+
+void TTextObj::DrawText(COLORREF Color) {
+  if (IsRotated()) {
+    DrawRotatedText(Color);
+    return;
+  }
+  TCanvas* canvas = Canvas();
+  if (canvas == nullptr) return;
+  if (!IsReadable()) {
+    DrawDottedLine(Color, {0, 0}, {FWidth, 0});
+    return;
+  }
+  if (Creator() != nullptr) Creator()->SelectObjectFont(this);
+  canvas->TextExtent("");
+  HDC dc = canvas->Handle();
+  SetTextColor(dc, Color);
+  SetBkMode(dc, TRANSPARENT);
+  TPoint at = StartCorner();
+  if (IsWysiwyg()) {
+    TPoint p;
+    AlignOffset(p);
+    at.X += CurrentScale->SignX() * p.X;
+    at.Y += CurrentScale->SignY() * p.Y;
+  }
+  ::TextOut(dc, at.X, at.Y, GetText());
+}
+
+void TTextObj::DrawRotatedText(COLORREF Color) {
+  TCanvas* canvas = Canvas();
+  if (canvas == nullptr) return;
+  Integer h = ScaledFontHeight();
+  HFONT font = CreateScaledFont(h, HasFlag(ofRelayout));
+  HDC dc = canvas->Handle();
+  HGDIOBJ old = SelectObject(dc, font);
+  SetTextColor(dc, Color);
+  SetBkMode(dc, TRANSPARENT);
+  TPoint at = StartCorner();
+  const TCustomGenerator* generator = Generator();
+  RotatePoint(at, {generator->HotspotX(), generator->HotspotY()}, GetAngle());
+  ::TextOut(dc, at.X, at.Y, GetText());
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+void TTextObj::DrawObject() {
+  if (!FText) {
+    TPointObj::DrawObject();
+    return;
+  }
+  TFont* font = GetFont();
+  DrawText(font != nullptr ? ColorToRGB(font->Color()) : 0);
+}
+
+void TTextObj::PrepareXorPen() {
+  TCanvas* canvas = Canvas();
+  if (canvas == nullptr) return;
+  canvas->Pen()->SetColor(clBlack);
+  canvas->Pen()->SetWidth(1);
+  canvas->Pen()->SetMode(pmNotXor);
+  canvas->Pen()->SetStyle(TPenStyle::psSolid);
+  canvas->Brush()->SetStyle(bsClear);
+}
+
+void TTextObj::DrawOutline() {
+  MoveOriginToSelf();
+  const TCustomTxtGenerator2* generator = TextGenerator();
+  if ((HasFlag(ofHandles) && ActiveHandle != 0) || generator == nullptr) {
+    DrawShape();
+    return;
+  }
+  switch (generator->WhileMoving()) {
+    case DispOutline: DrawShape(); break;
+    case DispText: DrawText(MovingTextColor); break;
+    case DispBoth:
+      DrawShape();
+      DrawText(MovingTextColor);
+      break;
+  }
+}
+
+// Text cannot be taken away by drawing it again: its area is painted afresh.
+void TTextObj::EraseOutline() {
+  MoveOriginToSelf();
+  const TCustomTxtGenerator2* generator = TextGenerator();
+  if ((HasFlag(ofHandles) && ActiveHandle != 0) || generator == nullptr) {
+    DrawShape();
+    return;
+  }
+  switch (generator->WhileMoving()) {
+    case DispOutline: DrawShape(); break;
+    case DispText:
+      InvalidateBounds();
+      PrepareXorPen();
+      break;
+    case DispBoth:
+      DrawShape();
+      InvalidateBounds();
+      PrepareXorPen();
+      break;
+  }
+}
+
+void TTextObj::ReadWrite(TStream* Stream, Byte Mode) {
+  TPointObj::ReadWrite(Stream, Mode);
+  if (Stream == nullptr) return;
+  if (IsWriteMode(Mode)) {
+    StreamString(*Stream, FText, Mode);
+    StreamBuffer(*Stream, &FWidth, Mode, 4);
+    StreamBuffer(*Stream, &FHeight, Mode, 4);
+  } else if (IsReadMode(Mode)) {
+    std::optional<std::string> text;
+    StreamString(*Stream, text, Mode);
+    Integer w = 0, h = 0;
+    StreamBuffer(*Stream, &w, Mode, 4);
+    StreamBuffer(*Stream, &h, Mode, 4);
+    FText = std::move(text);
+    FWidth = w;
+    FHeight = h;
+    BoundsChanged();
+  }
+}
+
+// --- TBreakList -----------------------------------------------------------------------------
+
+Word TBreakList::Break(Integer I) const {
+  Word w = 0;
+  GetRecord(I, &w);
+  return w;
+}
+
+void TBreakList::ReadWrite(TStream& Stream, Byte Mode) {
+  TRecordList::ReadWrite(Stream, Mode);
+  if (IsWriteMode(Mode)) Stream.WriteWord(Widest);
+  else if (IsReadMode(Mode)) Widest = Stream.ReadWord();
+}
+
+// --- TTextWbrkObj ---------------------------------------------------------------------------
+
+Integer TTextWbrkObj::LineCount() const {
+  if (!FText) return 0;
+  if (!FBreaks) return 1;
+  return FBreaks->Count() + 1;
+}
+
+void TTextWbrkObj::GetLine(Integer I, std::string& S) const {
+  S.clear();
+  const std::string text = FText.value_or(std::string());
+  if (!FBreaks) {
+    if (I == 0) S = text;
+    return;
+  }
+  const Integer count = FBreaks->Count();
+  if (I < 0 || I > count) return;
+  const std::size_t start = I == 0 ? 0 : FBreaks->Break(I - 1);
+  const std::size_t end = I == count ? text.size() : FBreaks->Break(I);
+  if (start >= text.size() || end <= start) return;
+  S = TrimmedRight(text.substr(start, std::min(end, text.size()) - start));
+}
+
+void TTextWbrkObj::GetDisplayText(std::string& S) {
+  if (!FBreaks) {
+    S = GetText();
+    return;
+  }
+  GetLine(FBreaks->Widest, S);
+}
+
+Integer TTextWbrkObj::GetHeight() { return SaturatedInt(Int64{LineCount()} * FHeight); }
+
+void TTextWbrkObj::SetText(const std::string& Value) {
+  if (!HasPrintable(Value)) {
+    FText.reset();
+    FBreaks.reset();
+    BoundsChanged();
+    return;
+  }
+  const Integer oldWidth = FText ? FWidth : 0;
+  FText = AdjustLineBreaks(Value);
+  const TCustomTxtGenerator2* generator = TextGenerator();
+  if (generator != nullptr && generator->WordBreak() > 0) {
+    if (oldWidth < 1) BreakByChars(generator->WordBreak());
+    else BreakByWidth(oldWidth);
+  } else {
+    // Breaks of an earlier text would cut this one at arbitrary places.
+    FBreaks.reset();
+  }
+  MeasureText();
+  if (IsWysiwyg() && Generator()->ObjectCount() == 1) ScaleChanged();
+  BoundsChanged();
+}
+
+void TTextWbrkObj::AddBreak(Integer Pos, const TSize& Size) {
+  if (!FBreaks) FBreaks = std::make_unique<TBreakList>();
+  const Word pos = static_cast<Word>(std::clamp<Integer>(Pos, 0, 0xFFFF));
+  FBreaks->Add(&pos);
+  if (Size.cx > GetWidth()) {
+    FWidth = Size.cx;
+    FBreaks->Widest = static_cast<Word>(FBreaks->Count() - 1);
+  }
+  FHeight = Size.cy;
+}
+
+void TTextWbrkObj::GrowWidth(Integer CX) {
+  if (CX <= GetWidth()) return;
+  FWidth = CX;
+  if (FBreaks) FBreaks->Widest = static_cast<Word>(FBreaks->Count());
+}
+
+void TTextWbrkObj::BreakByWidth(Integer W) { BreakBy(W, true); }
+void TTextWbrkObj::BreakByChars(Integer N) { BreakBy(N, false); }
+
+void TTextWbrkObj::BreakBy(Integer Limit, bool ByWidth) {
+  if (FBreaks) {
+    FBreaks->Clear();
+    FBreaks->Widest = 0;
+  }
+  FWidth = 0;
+  const std::string text = FText.value_or(std::string());
+  // Break positions are 16-bit: longer texts are broken within their first 65535 characters.
+  const Integer length = static_cast<Integer>(std::min<std::size_t>(text.size(), 0xFFFF));
+  TCanvas* canvas = Canvas();
+  if (canvas == nullptr) return;
+  Measuring([&] {
+    if (Creator() != nullptr) Creator()->SelectObjectFont(this);
+    canvas->TextExtent("");
+    HDC dc = canvas->Handle();
+    // Characters A..B (1-based, inclusive) without trailing blanks: their extent and length.
+    auto measure = [&](Integer A, Integer B, Integer& Length) {
+      std::string part = A <= B ? TrimmedRight(text.substr(static_cast<std::size_t>(A - 1), static_cast<std::size_t>(B - A + 1)))
+                                : std::string();
+      Length = static_cast<Integer>(part.size());
+      TSize e;
+      GetTextExtentPoint32(dc, part, &e);
+      return e;
+    };
+    auto amount = [&](const TSize& E, Integer Length) { return ByWidth ? E.cx : Length; };
+    auto opportunity = [&](Integer Pos) {
+      const unsigned char c = static_cast<unsigned char>(text[static_cast<std::size_t>(Pos - 1)]);
+      if (c == '\r' && Pos < length && text[static_cast<std::size_t>(Pos)] == '\n') return false;
+      return (c >= 1 && c <= 32) || c == '-' || c == '=';
+    };
+    std::vector<Integer> candidates;
+    Integer limit = Limit;
+    TSize last;
+    if (length > 1) {
+      Integer pos = 1;
+      Integer start = 1;
+      for (;;) {
+        while (pos < length && !opportunity(pos)) ++pos;
+        candidates.push_back(pos);
+        Integer n = 0;
+        last = measure(start, pos, n);
+        limit = std::max(limit, amount(last, n));
+        ++pos;
+        start = pos;
+        if (pos >= length) break;
+      }
+    }
+    Integer start = 1;
+    TSize kept;
+    for (std::size_t i = 0; i < candidates.size(); ++i) {
+      Integer n = 0;
+      TSize e = measure(start, candidates[i], n);
+      last = e;
+      if (amount(e, n) > limit && i > 0) {
+        AddBreak(candidates[i - 1], kept);
+        start = candidates[i - 1] + 1;
+        e = measure(start, candidates[i], n);
+        last = e;
+      }
+      const Integer c = candidates[i];
+      if (c >= 2 && text[static_cast<std::size_t>(c - 2)] == '\r' && text[static_cast<std::size_t>(c - 1)] == '\n') {
+        AddBreak(c, e);
+        start = c + 1;
+      } else {
+        kept = e;
+      }
+    }
+    GrowWidth(last.cx);
+  });
+}
+
+void TTextWbrkObj::SetBreakWidth(Integer Value) {
+  BreakByWidth(Value);
+  MeasureText();
+}
+
+bool TTextWbrkObj::WrapGrips() {
+  const TCustomTxtGenerator2* generator = TextGenerator();
+  return !IsRotated() && generator != nullptr && generator->WordBreak() > 0;
+}
+
+Byte TTextWbrkObj::Handles(const TPoint& P, Byte Mode) {
+  if (!WrapGrips()) return TPointObj::Handles(P, Mode);
+  const Integer m = CurrentScale != nullptr ? CurrentScale->MinMarkSize() : 3;
+  const bool flippedX = CurrentScale != nullptr && CurrentScale->FlippedX();
+  const bool flippedY = CurrentScale != nullptr && CurrentScale->FlippedY();
+  const TPoint start = StartCorner();
+  const TPoint end{flippedX ? 0 : GetWidth(), flippedY ? 0 : GetHeight()};
+  if (Mode == 0) {
+    if (TCanvas* canvas = Canvas()) {
+      for (Integer x : {start.X, end.X})
+        for (Integer y : {start.Y, end.Y}) canvas->Rectangle(x - m, y - m, x + m, y + m);
+    }
+  } else if (Mode == 1) {
+    Byte handle = 0;
+    if (std::abs(Int64{P.X} - start.X) <= m) handle = flippedX ? 2 : 1;
+    else if (std::abs(Int64{P.X} - end.X) <= m) handle = flippedX ? 1 : 2;
+    if (handle != 0) {
+      if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(crSizeWE);
+      ActiveHandle = handle;
+      return 1;
+    }
+  }
+  if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(crArrow);
+  ActiveHandle = 0;
+  return 0;
+}
+
+void TTextWbrkObj::ResizeBy(const TPoint& D) {
+  if (ActiveHandle == 1) {
+    SetX(Wrapped(Int64{GetX()} + D.X));
+    FWidth = Wrapped(Int64{FWidth} - D.X);
+  } else if (ActiveHandle == 2) {
+    FWidth = Wrapped(Int64{FWidth} + D.X);
+  }
+  if (FWidth < 1) FWidth = 10;
+  const TCustomGenerator* generator = Generator();
+  if (generator != nullptr) {
+    const TShapetype shape = generator->Shape();
+    if (shape == stCircle || shape == stSquare || shape == stRoundSquare) FHeight = FWidth;
+  }
+  BoundsChanged();
+}
+
+void TTextWbrkObj::MoveBy(const TPoint& D) {
+  if (WrapGrips() && HasFlag(ofHandles) && ActiveHandle != 0) ResizeBy(D);
+  else TTextObj::MoveBy(D);
+}
+
+void TTextWbrkObj::EndMove() {
+  TTextObj::EndMove();
+  if (ActiveHandle == 0) return;
+  if (ActiveHandle == RotationHandleCode) {
+    if (IsWysiwyg()) IncludeFlags(ofRelayout);
+    else MeasureText();
+  } else {
+    BreakByWidth(FWidth);
+    MeasureText();
+  }
+  Changed();
+}
+
+void TTextWbrkObj::DrawObject() {
+  if (!FBreaks) {
+    TTextObj::DrawObject();
+    return;
+  }
+  TFont* font = GetFont();
+  DrawText(font != nullptr ? ColorToRGB(font->Color()) : 0);
+}
+
+void TTextWbrkObj::DrawText(COLORREF Color) {
+  if (LineCount() <= 1) {
+    TTextObj::DrawText(Color);
+    return;
+  }
+  if (IsRotated()) {
+    DrawRotatedLines(Color);
+    return;
+  }
+  TCanvas* canvas = Canvas();
+  if (canvas == nullptr) return;
+  const Integer lines = LineCount();
+  if (!IsReadable()) {
+    for (Integer i = 0; i < lines; ++i) {
+      const Integer y = SaturatedInt(Int64{i} * FHeight);
+      DrawDottedLine(Color, {0, y}, {FWidth, y});
+    }
+    return;
+  }
+  if (Creator() != nullptr) Creator()->SelectObjectFont(this);
+  canvas->TextExtent("");
+  HDC dc = canvas->Handle();
+  SetTextColor(dc, Color);
+  SetBkMode(dc, TRANSPARENT);
+  TPoint origin = StartCorner();
+  if (IsWysiwyg()) {
+    TPoint p;
+    AlignOffset(p);
+    origin.X += CurrentScale->SignX() * p.X;
+    origin.Y += CurrentScale->SignY() * p.Y;
+  }
+  const Integer sign = CurrentScale != nullptr && CurrentScale->FlippedY() ? -1 : 1;
+  std::string line;
+  for (Integer i = 0; i < lines; ++i) {
+    GetLine(i, line);
+    ::TextOut(dc, origin.X, SaturatedInt(origin.Y + Int64{sign} * i * FHeight), line);
+  }
+}
+
+void TTextWbrkObj::DrawRotatedLines(COLORREF Color) {
+  TCanvas* canvas = Canvas();
+  if (canvas == nullptr) return;
+  const double a = GetAngle();
+  const Integer lines = LineCount();
+  if (!IsReadable()) {
+    const TPoint step{Round(std::sin(a) * -FHeight), Round(std::cos(a) * FHeight)};
+    const TPoint run{Round(std::cos(a) * FWidth), Round(std::sin(a) * FWidth)};
+    for (Integer i = 0; i < lines; ++i) {
+      const TPoint from{i * step.X, i * step.Y};
+      DrawDottedLine(Color, from, {from.X + run.X, from.Y + run.Y});
+    }
+    return;
+  }
+  Integer h = ScaledFontHeight();
+  HFONT font = CreateScaledFont(h, HasFlag(ofRelayout));
+  HDC dc = canvas->Handle();
+  HGDIOBJ old = SelectObject(dc, font);
+  SetTextColor(dc, Color);
+  SetBkMode(dc, TRANSPARENT);
+  TPoint origin = StartCorner();
+  const TCustomGenerator* generator = Generator();
+  RotatePoint(origin, {generator->HotspotX(), generator->HotspotY()}, a);
+  const Integer signY = CurrentScale != nullptr ? CurrentScale->SignY() : 1;
+  const TPoint step{Round(std::sin(a) * -FHeight) * signY, Round(std::cos(a) * FHeight) * signY};
+  std::string line;
+  for (Integer i = 0; i < lines; ++i) {
+    GetLine(i, line);
+    ::TextOut(dc, origin.X + i * step.X, origin.Y + i * step.Y, line);
+  }
+  SelectObject(dc, old);
+  DeleteObject(font);
+}
+
+// A break list that does not fit its text comes from a damaged file: positions must rise and
+// stay within the text, and the widest line must be one of its lines.
+void TTextWbrkObj::ReadWrite(TStream* Stream, Byte Mode) {
+  TTextObj::ReadWrite(Stream, Mode);
+  if (Stream == nullptr) return;
+  if (IsWriteMode(Mode)) {
+    const LongWord flag = FBreaks ? 1 : 0;
+    Stream->WriteLongWord(flag);
+    if (FBreaks) FBreaks->ReadWrite(*Stream, Mode);
+  } else if (IsReadMode(Mode)) {
+    const LongWord flag = Stream->ReadLongWord();
+    if (flag == 0) {
+      FBreaks.reset();
+      return;
+    }
+    auto breaks = std::make_unique<TBreakList>();
+    breaks->ReadWrite(*Stream, Mode);
+    const std::size_t length = FText ? FText->size() : 0;
+    Word previous = 0;
+    for (Integer i = 0; i < breaks->Count(); ++i) {
+      const Word b = breaks->Break(i);
+      if (b < previous || b > length) throw EReadError();
+      previous = b;
+    }
+    if (breaks->Widest > breaks->Count()) throw EReadError();
+    FBreaks = std::move(breaks);
+  }
+}
