@@ -355,4 +355,49 @@ TEST(Text, APipeTextSitsAtTheMiddleOfItsPipe) {
   EXPECT_EQ((TPoint{text->GetX(), text->GetY()}), (TPoint{140, 140}));
 }
 
+TEST(Text, CreatorsStartWithAScalableFontAndGeneratorsKeepWrapAndTurnApart) {
+  Scene scene;
+  TpwText* texts = nullptr;
+  LoadComponent(*scene.form, [&] {
+    texts = new TpwText(scene.form.get());
+    EXPECT_EQ(texts->Generator()->Font()->Name(), "Arial");
+    EXPECT_EQ(texts->Generator()->Font()->Height(), 30);
+    texts->Generator()->Font()->SetName("Courier");
+  });
+  EXPECT_EQ(texts->Generator()->Font()->Name(), "Times New Roman");
+
+  TTxtGenerator legacy;
+  legacy.SetOptions({goRotation});
+  legacy.SetWordBreak(5);
+  EXPECT_FALSE(legacy.HasOption(goRotation));
+  EXPECT_EQ(legacy.WordBreak(), 5);
+  legacy.SetOptions({goRotation, goShadows});
+  EXPECT_EQ(legacy.WordBreak(), 0);
+  EXPECT_EQ(legacy.Shape(), stEllipse);
+}
+
+TEST(Text, ATurnedTextRunsAlongItsAngle) {
+  PixelText scene;
+  scene.Gen()->SetOptions({goRotation});
+  auto* t = static_cast<TTextWbrkObj*>(scene.texts->CreateObjectAt({200, 150}));
+  t->SetText("Turned");
+  scene.module->RefreshChanged();
+  scene.box->Invalidate();
+  scene.Paint();
+  auto ink = [&] {
+    TRect r{400, 300, -1, -1};
+    for (Integer y = 0; y < 300; ++y)
+      for (Integer x = 0; x < 400; ++x)
+        if (scene.At(x, y) != WhitePixel) r = {std::min(r.Left, x), std::min(r.Top, y), std::max(r.Right, x), std::max(r.Bottom, y)};
+    return r;
+  };
+  const TRect flat = ink();
+  EXPECT_GT(flat.Right - flat.Left, flat.Bottom - flat.Top);
+  t->SetAngle(3.14159265358979 / 2);
+  scene.box->Invalidate();
+  scene.Paint();
+  const TRect turned = ink();
+  EXPECT_GT(turned.Bottom - turned.Top, turned.Right - turned.Left) << "a quarter turn stands the text up";
+}
+
 }  // namespace
