@@ -1,0 +1,510 @@
+#include "document/layer_module.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/core/exceptions.h"
+
+// --- TLayerList -----------------------------------------------------------------------------
+
+TLayerList::~TLayerList() {
+  for (Integer i = 0; i < Count(); ++i) delete Layer(i);
+  Clear();
+}
+
+void TLayerList::SaveLayers(TStream& Stream) {
+  Integer stored = 0;
+  for (Integer i = 0; i < Count(); ++i) stored += Layer(i)->HasState(lsNotStored) ? 0 : 1;
+  Stream.WriteInteger(stored);
+  for (Integer i = 0; i < Count(); ++i)
+    if (!Layer(i)->HasState(lsNotStored)) Layer(i)->SaveObjects(Stream);
+}
+
+// Each layer record takes at least its end marker: a count beyond what the stream can hold
+// comes from a damaged file and is refused before anything is made.
+void TLayerList::LoadLayers(TStream& Stream, TComponent* Owner, TpwDataMod* Module) {
+  const Integer count = Stream.ReadInteger();
+  if (count > 0 && Int64{count} > Stream.Remaining()) throw EReadError();
+  for (Integer i = 0; i < count; ++i) {
+    std::unique_ptr<TpwLayer> layer(Module->LayerClass()->Construct("", 0));
+    layer->SetName("");
+    layer->LoadObjects(Stream, Owner);
+    Add(layer.release());
+  }
+}
+
+void TLayerList::ForEachLayer(void* Data, const TLayerProc& Proc, void* Context) {
+  for (Integer i = 0; i < Count(); ++i) Proc(Context, Layer(i), Data);
+}
+
+// --- life cycle -----------------------------------------------------------------------------
+
+TLayerModule::TLayerModule(TComponent* AOwner) : TpwDataMod(AOwner), FLayers(std::make_unique<TLayerList>()) {}
+
+TLayerModule::~TLayerModule() { FLayers.reset(); }
+
+void TLayerModule::Assign(const TPersistent* Source) {
+  TpwDataMod::Assign(Source);
+  const auto* source = dynamic_cast<const TLayerModule*>(Source);
+  if (source == nullptr) return;
+  FCapacity = source->FCapacity;
+  FMenuVisibleLay = source->FMenuVisibleLay.Get();
+  FMenuActiveLay = source->FMenuActiveLay.Get();
+  FActiveLayer = source->FActiveLayer;
+  OnInitLayers = source->OnInitLayers;
+  OnChangeActiveLayer = source->OnChangeActiveLayer;
+}
+
+void TLayerModule::Loaded() {
+  TpwDataMod::Loaded();
+  if (ComponentState().Contains(csDesigning)) return;
+  if (OnInitLayers) OnInitLayers(this);
+  if (Count() == 0) AddLayer("", static_cast<Integer>(FCapacity));
+  SetActiveLayer(FActiveLayer);
+}
+
+void TLayerModule::Notification(TComponent* AComponent, TOperation Operation) {
+  TpwDataMod::Notification(AComponent, Operation);
+  if (Operation != opRemove) return;
+  if (AComponent == FMenuVisibleLay.Get()) SetMenuVisibleLay(nullptr);
+  if (AComponent == FMenuActiveLay.Get()) SetMenuActiveLay(nullptr);
+}
+
+// --- layers ---------------------------------------------------------------------------------
+
+TpwLayer* TLayerModule::AddLayer(const std::string& Name, Integer ACapacity) {
+  const std::string name = Name.empty() ? "Layer_" + std::to_string(Count() + 1) : Name;
+  TpwLayer* layer = LayerClass()->Construct(name, ACapacity);
+  layer->SetName(name);
+  FLayers->Add(layer);
+  AddLayerItems(layer);
+  return layer;
+}
+
+TpwLayer* TLayerModule::GetLayer(Integer N) const { return N >= 1 && N <= Count() ? FLayers->Layer(N - 1) : nullptr; }
+
+Integer TLayerModule::LayerByName(const std::string& Name) const {
+  for (Integer i = 0; i < Count(); ++i)
+    if (FLayers->Layer(i)->GetName() == Name) return i + 1;
+  return -1;
+}
+
+std::string TLayerModule::LayerName(Integer N) const {
+  const TpwLayer* layer = GetLayer(N);
+  return layer != nullptr ? layer->GetName() : std::string();
+}
+
+Integer TLayerModule::LayerNumber(const TpwLayer* Layer) const { return FLayers->IndexOf(Layer) + 1; }
+
+void TLayerModule::SetActiveLayer(Integer N) {
+  if (N < 1 || N > Count()) return;
+  FActiveLayer = N;
+  ShowActiveLayer();
+  if (OnChangeActiveLayer) OnChangeActiveLayer(this);
+}
+
+void TLayerModule::ForEachLayer(void* Data, const TLayerList::TLayerProc& Proc, void* Context) {
+  FLayers->ForEachLayer(Data, Proc, Context);
+}
+
+bool TLayerModule::Shown(const TpwLayer* Layer) const {
+  return (ModuleState() & msAllLayers) != 0 || !Layer->HasState(lsHidden);
+}
+
+// --- menus ----------------------------------------------------------------------------------
+
+std::string TLayerModule::PlainCaption(const TMenuItem* Item) {
+  std::string caption = Item->Caption();
+  if (const auto amp = caption.find('&'); amp != std::string::npos) caption.erase(amp, 1);
+  return caption;
+}
+
+void TLayerModule::SetMenuVisibleLay(TMenuItem* Value) {
+  FMenuVisibleLay = Value;
+  if (Value == nullptr) return;
+  for (Integer i = 0; i < Count(); ++i) {
+    TpwLayer* layer = FLayers->Layer(i);
+    auto* item = new TMenuItem(this);
+    item->SetCaption(layer->GetName());
+    item->SetChecked(layer->Visible());
+    item->OnClick = [layer](TObject* Sender) { layer->ToggleVisible(Sender); };
+    Value->Add(item);
+  }
+}
+
+void TLayerModule::SetMenuActiveLay(TMenuItem* Value) {
+  FMenuActiveLay = Value;
+  if (Value == nullptr) return;
+  for (Integer i = 0; i < Count(); ++i) {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(FLayers->Layer(i)->GetName());
+    item->SetGroupIndex(9);
+    item->SetRadioItem(true);
+    item->OnClick = [this](TObject* Sender) { ActiveLayerClick(Sender); };
+    Value->Add(item);
+  }
+}
+
+void TLayerModule::AddLayerItems(TpwLayer* Layer) {
+  if (TMenuItem* menu = FMenuVisibleLay.Get()) {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(Layer->GetName());
+    item->SetChecked(Layer->Visible());
+    item->OnClick = [Layer](TObject* Sender) { Layer->ToggleVisible(Sender); };
+    menu->Add(item);
+  }
+  if (TMenuItem* menu = FMenuActiveLay.Get()) {
+    auto* item = new TMenuItem(this);
+    item->SetCaption(Layer->GetName());
+    item->SetGroupIndex(9);
+    item->SetRadioItem(true);
+    item->OnClick = [this](TObject* Sender) { ActiveLayerClick(Sender); };
+    menu->Add(item);
+  }
+}
+
+void TLayerModule::ActiveLayerClick(TObject* Sender) {
+  if (auto* item = dynamic_cast<TMenuItem*>(Sender)) SetActiveLayer(LayerByName(PlainCaption(item)));
+  else if (auto* layer = dynamic_cast<TpwLayer*>(Sender)) SetActiveLayer(LayerNumber(layer));
+}
+
+void TLayerModule::ShowActiveLayer() {
+  TMenuItem* menu = FMenuActiveLay.Get();
+  if (menu == nullptr) return;
+  const std::string active = LayerName(FActiveLayer);
+  for (Integer i = 0; i < menu->Count(); ++i) menu->Items(i)->SetChecked(PlainCaption(menu->Items(i)) == active);
+}
+
+namespace {
+TMenuItem* ItemCalled(TMenuItem* Menu, const std::string& Name) {
+  for (Integer i = 0; i < Menu->Count(); ++i)
+    if (TLayerModule::PlainCaption(Menu->Items(i)) == Name) return Menu->Items(i);
+  return nullptr;
+}
+}  // namespace
+
+void TLayerModule::SyncVisibleMenu() {
+  TMenuItem* menu = FMenuVisibleLay.Get();
+  if (menu == nullptr) return;
+  for (Integer i = 0; i < Count(); ++i) {
+    if (TMenuItem* item = ItemCalled(menu, FLayers->Layer(i)->GetName())) {
+      item->SetMenuIndex(i);
+      item->SetChecked(FLayers->Layer(i)->Visible());
+    }
+  }
+}
+
+void TLayerModule::SyncActiveMenu() {
+  TMenuItem* menu = FMenuActiveLay.Get();
+  if (menu == nullptr) return;
+  for (Integer i = 0; i < Count(); ++i)
+    if (TMenuItem* item = ItemCalled(menu, FLayers->Layer(i)->GetName())) item->SetMenuIndex(i);
+}
+
+void TLayerModule::RemoveLayerItems(TpwLayer* Layer) {
+  for (TMenuItem* menu : {FMenuVisibleLay.Get(), FMenuActiveLay.Get()}) {
+    if (menu == nullptr) continue;
+    for (Integer i = menu->Count() - 1; i >= 0; --i)
+      if (PlainCaption(menu->Items(i)) == Layer->GetName()) delete menu->Items(i);
+  }
+}
+
+// --- extents and counts ---------------------------------------------------------------------
+
+Integer TLayerModule::GetMaxX() {
+  Integer v = -32767;
+  for (Integer i = 0; i < Count(); ++i)
+    if (Shown(FLayers->Layer(i))) v = std::max(v, FLayers->Layer(i)->MaxX());
+  return v;
+}
+
+Integer TLayerModule::GetMinX() {
+  Integer v = 32767;
+  for (Integer i = 0; i < Count(); ++i)
+    if (Shown(FLayers->Layer(i))) v = std::min(v, FLayers->Layer(i)->MinX());
+  return v;
+}
+
+Integer TLayerModule::GetMaxY() {
+  Integer v = -32767;
+  for (Integer i = 0; i < Count(); ++i)
+    if (Shown(FLayers->Layer(i))) v = std::max(v, FLayers->Layer(i)->MaxY());
+  return v;
+}
+
+Integer TLayerModule::GetMinY() {
+  Integer v = 32767;
+  for (Integer i = 0; i < Count(); ++i)
+    if (Shown(FLayers->Layer(i))) v = std::min(v, FLayers->Layer(i)->MinY());
+  return v;
+}
+
+void TLayerModule::GetExtent(TRect& R) {
+  R = {32767, 32767, -32767, -32767};
+  for (Integer i = 0; i < Count(); ++i) {
+    if (!Shown(FLayers->Layer(i))) continue;
+    TRect e;
+    FLayers->Layer(i)->GetExtent(e);
+    R = {std::min(R.Left, e.Left), std::min(R.Top, e.Top), std::max(R.Right, e.Right), std::max(R.Bottom, e.Bottom)};
+  }
+}
+
+Integer TLayerModule::GetObjectCount() {
+  Integer n = 0;
+  for (Integer i = 0; i < Count(); ++i)
+    if (Shown(FLayers->Layer(i))) n += FLayers->Layer(i)->Count();
+  return n;
+}
+
+bool TLayerModule::IsEmpty() {
+  for (Integer i = 0; i < Count(); ++i)
+    if (FLayers->Layer(i)->Count() > 0) return false;
+  return true;
+}
+
+void TLayerModule::InvalidateExtents() {
+  for (Integer i = 0; i < Count(); ++i) FLayers->Layer(i)->InvalidateExtent();
+}
+
+void TLayerModule::InvalidateIndexes() {
+  for (Integer i = 0; i < Count(); ++i) FLayers->Layer(i)->InvalidateIndex();
+}
+
+// The selection is dropped without OnUnselectObject: its objects are freed a moment later.
+void TLayerModule::Clear() {
+  TpwDataMod::Clear();
+  GetExtent(ChangedRect());
+  SelectedList()->Clear();
+  ForgetFoundObject();
+  for (Integer i = 0; i < Count(); ++i) {
+    TpwLayer* layer = FLayers->Layer(i);
+    layer->FreeObjects();
+    layer->Clear();
+    layer->InvalidateExtent();
+  }
+  RefreshChanged();
+}
+
+// --- walks and searches ---------------------------------------------------------------------
+
+void TLayerModule::NotifyObjects(Byte Code) {
+  SetModuleState(ModuleState() | msAllLayers);
+  ForEachObject(nullptr, [Code](TpwObject* Obj, void*) { Obj->FollowMaster(Code); });
+}
+
+TpwObject* TLayerModule::GetObject(Integer Index, Integer LayerNo) {
+  TpwLayer* layer = GetLayer(LayerNo);
+  return layer != nullptr && Index >= 0 && Index < layer->Count() ? layer->Objects(Index) : nullptr;
+}
+
+void TLayerModule::IndexOfObject(TpwObject* Obj, TObjectPos& Pos) {
+  SetModuleState(ModuleState() & static_cast<Byte>(~msAllLayers));
+  for (Integer i = 0; i < Count(); ++i) {
+    const Integer index = FLayers->Layer(i)->IndexOf(Obj);
+    Pos = {index, i + 1};
+    if (index >= 0) return;
+  }
+  Pos = {-1, Count()};
+}
+
+void TLayerModule::ForEachObject(void* Data, const TObjectProc& Proc) {
+  const bool all = (ModuleState() & msAllLayers) != 0;
+  SetModuleState(ModuleState() & static_cast<Byte>(~msAllLayers));
+  for (Integer i = 0; i < Count(); ++i)
+    if (all || FLayers->Layer(i)->Visible()) FLayers->Layer(i)->ForEach(Data, Proc);
+}
+
+void TLayerModule::ForEachObjectBack(void* Data, const TObjectProc& Proc) {
+  SetModuleState(ModuleState() & static_cast<Byte>(~msAllLayers));
+  for (Integer i = Count() - 1; i >= 0; --i)
+    if (FLayers->Layer(i)->Visible()) FLayers->Layer(i)->ForEachBack(Data, Proc);
+}
+
+void TLayerModule::ForEachObjectIn(const TRect& Area, void* Data, const TObjectProc& Proc) {
+  const bool all = (ModuleState() & msAllLayers) != 0;
+  SetModuleState(ModuleState() & static_cast<Byte>(~msAllLayers));
+  for (Integer i = 0; i < Count(); ++i) {
+    TpwLayer* layer = FLayers->Layer(i);
+    if (!all && !layer->Visible()) continue;
+    layer->SetIndexed(Indexed());
+    layer->ForEachIn(Area, Data, Proc);
+  }
+}
+
+// SearchStartPos names where to begin: a layer and an index in it, or (layer 0) all shown
+// layers from their own starts. Only with msAllLayers does a search that begins in a named layer
+// go round the others.
+TObjectPos TLayerModule::Search(bool Backwards, const TLayerSearch& SearchLayer) {
+  const bool all = (ModuleState() & msAllLayers) != 0;
+  const TObjectPos start = SearchStartPos();
+  SearchStartPos() = TObjectPos{};
+  SetModuleState(ModuleState() & static_cast<Byte>(~msAllLayers));
+  const Integer n = Count();
+  TObjectPos result{-1, 0};
+  if (n == 0) return result;
+  const Integer named = start.LayerNo;
+  if (named <= 0 || named > n) {
+    for (Integer k = 0; k < n; ++k) {
+      const Integer i = Backwards ? n - 1 - k : k;
+      TpwLayer* layer = FLayers->Layer(i);
+      if (!all && !layer->Visible()) continue;
+      const Integer index = SearchLayer(*layer);
+      if (index >= 0) return {index, i + 1};
+    }
+    return result;
+  }
+  TpwLayer* first = FLayers->Layer(named - 1);
+  first->SetSearchStart(start.Index);
+  if (const Integer index = SearchLayer(*first); index >= 0) return {index, named};
+  if (!all) return result;
+  for (Integer k = 1; k < n; ++k) {
+    const Integer i = Backwards ? (named - 1 - k + n) % n : (named - 1 + k) % n;
+    const Integer index = SearchLayer(*FLayers->Layer(i));
+    if (index >= 0) return {index, i + 1};
+  }
+  return result;
+}
+
+TpwObject* TLayerModule::Found(const TObjectPos& Pos) const {
+  return Pos.Index >= 0 ? GetLayer(Pos.LayerNo)->Objects(Pos.Index) : nullptr;
+}
+
+TpwObject* TLayerModule::FindObject(void* Data, const TObjectTest& Test) {
+  return Found(Search(false, [&](TpwLayer& L) { return L.FindFirstIndex(Data, Test); }));
+}
+
+TpwObject* TLayerModule::FindObjectBack(void* Data, const TObjectTest& Test) {
+  return Found(Search(true, [&](TpwLayer& L) { return L.FindLastIndex(Data, Test); }));
+}
+
+void TLayerModule::FindObjectPos(void* Data, TObjectPos& Pos, const TObjectTest& Test) {
+  Pos = Search(false, [&](TpwLayer& L) { return L.FindFirstIndex(Data, Test); });
+}
+
+void TLayerModule::FindObjectPosBack(void* Data, TObjectPos& Pos, const TObjectTest& Test) {
+  Pos = Search(true, [&](TpwLayer& L) { return L.FindLastIndex(Data, Test); });
+}
+
+TpwObject* TLayerModule::FindObjectIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+  return Found(Search(false, [&](TpwLayer& L) {
+    L.SetIndexed(Indexed());
+    return L.FindFirstIndexIn(Area, Data, Test);
+  }));
+}
+
+TpwObject* TLayerModule::FindObjectBackIn(const TRect& Area, void* Data, const TObjectTest& Test) {
+  return Found(Search(true, [&](TpwLayer& L) {
+    L.SetIndexed(Indexed());
+    return L.FindLastIndexIn(Area, Data, Test);
+  }));
+}
+
+// --- reordering, adding, removing -----------------------------------------------------------
+
+Integer TLayerModule::MoveLayer(TpwLayer* Layer, bool ToEnd) {
+  const Integer from = FLayers->IndexOf(Layer);
+  if (from < 0) return -1;
+  TpwLayer* active = GetLayer(FActiveLayer);
+  const Integer to = ToEnd ? Count() - 1 : 0;
+  FLayers->Move(from, to);
+  SyncVisibleMenu();
+  SyncActiveMenu();
+  if (active != nullptr) SetActiveLayer(LayerNumber(active));
+  if (Layer->Count() > 0) {
+    ChangedRect() = Layer->Extent();
+    RefreshChanged();
+  }
+  return to;
+}
+
+Integer TLayerModule::BringToFront(TObject* Target, bool KeepZOrder) {
+  if (auto* layer = dynamic_cast<TpwLayer*>(Target)) return MoveLayer(layer, true);
+  auto* obj = dynamic_cast<TpwObject*>(Target);
+  if (obj == nullptr) return -1;
+  TObjectPos pos;
+  IndexOfObject(obj, pos);
+  if (pos.Index < 0) return -1;
+  const Integer index = GetLayer(pos.LayerNo)->MoveToEnd(obj, KeepZOrder);
+  RefreshChanged();
+  return index;
+}
+
+Integer TLayerModule::SendToBack(TObject* Target, bool KeepZOrder) {
+  if (auto* layer = dynamic_cast<TpwLayer*>(Target)) return MoveLayer(layer, false);
+  auto* obj = dynamic_cast<TpwObject*>(Target);
+  if (obj == nullptr) return -1;
+  TObjectPos pos;
+  IndexOfObject(obj, pos);
+  if (pos.Index < 0) return -1;
+  const Integer index = GetLayer(pos.LayerNo)->MoveToStart(obj, KeepZOrder);
+  RefreshChanged();
+  return index;
+}
+
+// A creator that names a layer beyond the last gets default layers up to it. The active layer
+// may name no layer after a load of a drawing with fewer layers; objects go to the last then.
+Integer TLayerModule::AddObject(TpwObject* Obj, Integer LayerNo) {
+  if (LayerNo <= 0) {
+    if (Count() == 0) AddLayer("", static_cast<Integer>(FCapacity));
+    const Integer n = FActiveLayer >= 1 && FActiveLayer <= Count() ? FActiveLayer : Count();
+    return GetLayer(n)->Add(Obj);
+  }
+  while (Count() < LayerNo) AddLayer("", static_cast<Integer>(FCapacity));
+  return GetLayer(LayerNo)->Add(Obj);
+}
+
+void TLayerModule::RemoveObject(TpwObject* Obj) {
+  for (Integer i = 0; i < Count(); ++i) {
+    if (FLayers->Layer(i)->IndexOf(Obj) >= 0) {
+      FLayers->Layer(i)->Remove(Obj);
+      return;
+    }
+  }
+}
+
+void TLayerModule::DeleteSelected() {
+  TCapList* selected = SelectedList();
+  if (selected == nullptr || selected->Count() == 0) return;
+  NotifyObjects(1);
+  selected->ForEachBack(nullptr, [](TpwObject* Obj, void*) { Obj->Delete(); });
+  if (selected->Count() > 0) DeleteSelection();
+  ForgetFoundObject();
+  ReleaseDeletedMasters();
+  for (Integer i = 0; i < Count(); ++i) FLayers->Layer(i)->PurgeDeleted();
+  RefreshChanged();
+}
+
+// --- files ----------------------------------------------------------------------------------
+
+void TLayerModule::SaveToStream(TStream& Stream) {
+  WriteCounters(Stream);
+  FLayers->SaveLayers(Stream);
+}
+
+void TLayerModule::LoadFromStream(TStream& Stream) {
+  GuardedLoad(Stream, [this](TStream& S) { ReadBody(S); });
+}
+
+// The new layers stand in for the old ones from the moment they are read, because the link
+// pass finds masters through the module; the old ones come back whenever anything throws.
+void TLayerModule::ReadBody(TStream& Stream) {
+  TRect oldExtent;
+  GetExtent(oldExtent);
+  TCounters counters = ReadCounters(Stream);
+  auto newLayers = std::make_unique<TLayerList>();
+  newLayers->LoadLayers(Stream, Owner(), this);
+  std::unique_ptr<TLayerList> oldLayers = std::exchange(FLayers, std::move(newLayers));
+  try {
+    Counters() = std::move(counters);
+    for (Integer i = 0; i < Count(); ++i) LinkObjects(*FLayers->Layer(i));
+  } catch (...) {
+    FLayers = std::move(oldLayers);
+    throw;
+  }
+  // The menus now name the loaded layers.
+  for (Integer i = 0; i < oldLayers->Count(); ++i) RemoveLayerItems(oldLayers->Layer(i));
+  if (TMenuItem* menu = FMenuVisibleLay.Get()) SetMenuVisibleLay(menu);
+  if (TMenuItem* menu = FMenuActiveLay.Get()) SetMenuActiveLay(menu);
+  InvalidateExtents();
+  DocumentReplaced(oldExtent);
+}
