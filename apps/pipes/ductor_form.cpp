@@ -1,0 +1,335 @@
+#include "apps/pipes/ductor_form.h"
+
+#include <cmath>
+#include <cstdio>
+
+#include "apps/pipes/pipe_object.h"
+#include "platform/core/system.h"
+#include "platform/ui/cursors.h"
+#include "text/text_object.h"
+
+TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
+  SetName("Form2");
+  SetCaption("Ductor3");
+  SetColor(clBtnFace);
+  TFont font;
+  font.SetName("System");
+  font.SetHeight(14);
+  SetFont(&font);
+  SetBounds(0, 0, 576, 531);
+  SetPosition(poScreenCenter);
+  OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+  OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+  LoadComponent(*this, [this] {
+    BuildMenu();
+    BuildToolBar();
+    BuildDrawing();
+  });
+}
+
+namespace {
+TMenuItem* Item(TComponent* Owner, TMenuItem* Parent, const std::string& Caption, TNotifyEvent OnClick = nullptr) {
+  auto* item = new TMenuItem(Owner);
+  item->SetCaption(Caption);
+  item->OnClick = std::move(OnClick);
+  Parent->Add(item);
+  return item;
+}
+}  // namespace
+
+void TForm2::BuildMenu() {
+  MainMenu1 = new TMainMenu(this);
+  MainMenu1->SetName("MainMenu1");
+  TMenuItem* file = Item(this, MainMenu1->Items(), "File");
+  open1 = Item(this, file, "open", [this](TObject* S) { open1Click(S); });
+  save1 = Item(this, file, "save", [this](TObject* S) { save1Click(S); });
+  TMenuItem* view = Item(this, MainMenu1->Items(), "View");
+  TMenuItem* scales = Item(this, view, "Scales");
+  auto full = [this](TObject* S) { Full1Click(S); };
+  N110001 = Item(this, scales, "1/1000", full);
+  N120001 = Item(this, scales, "1/2000", full);
+  N150001 = Item(this, scales, "1/5000", full);
+  Full1 = Item(this, scales, "Full Screen", full);
+  Layers = Item(this, view, "Layers");
+  TMenuItem* calculation = Item(this, MainMenu1->Items(), "Calculation");
+  Length1 = Item(this, calculation, "Length", [this](TObject* S) { Length1Click(S); });
+  SetMenu(MainMenu1);
+}
+
+void TForm2::BuildToolBar() {
+  Panel1 = new TPanel(this);
+  Panel1->SetAlign(alTop);
+  Panel1->SetHeight(33);
+  Panel1->SetParent(this);
+  Integer x = 6;
+  auto place = [&](TControl* Control, Integer Width, Integer Height) {
+    Control->SetBounds(x, (33 - Height) / 2, Width, Height);
+    Control->SetParent(Panel1);
+    x += Width + 6;
+  };
+  HelpBtn = new TBitBtn(this);
+  HelpBtn->SetKind(bkHelp);
+  HelpBtn->SetCaption("");
+  HelpBtn->OnClick = [this](TObject* S) { HelpBtnClick(S); };
+  place(HelpBtn, 20, 20);
+  PipesBtn = new TSpeedButton(this);
+  PipesBtn->SetCaption("Pipes");
+  place(PipesBtn, 56, 23);
+  DelBtn = new TButton(this);
+  DelBtn->SetCaption("Del");
+  DelBtn->SetVisible(false);
+  DelBtn->OnClick = [this](TObject* S) { DelBtnClick(S); };
+  place(DelBtn, 48, 23);
+  auto combo = [&](TLabel*& Label, TComboBox*& Combo, const std::string& Caption,
+                   std::initializer_list<std::string> Items, const std::string& Text) {
+    Label = new TLabel(this);
+    Label->SetCaption(Caption);
+    Label->SetVisible(false);
+    place(Label, 0, 15);
+    x = Label->Left() + Label->Width() + 4;
+    Combo = new TComboBox(this);
+    Combo->Items()->Assign(Items);
+    Combo->SetText(Text);
+    Combo->SetDropDownCount(5);
+    Combo->SetVisible(false);
+    place(Combo, 72, 24);
+  };
+  combo(MaterialLab, MaterialCombo, "Material:", {"St", "GG", "GGG", "PVC", "AZ"}, "PVC");
+  combo(DNLab, DNCombo, "DN:", {"50", "80", "100", "150", "200"}, "100");
+
+  Panel2 = new TPanel(this);
+  Panel2->SetAlign(alBottom);
+  Panel2->SetHeight(22);
+  Panel2->SetParent(this);
+  Label1 = new TLabel(this);
+  Label1->SetLeft(120);
+  Label1->SetTop(3);
+  Label1->SetParent(Panel2);
+  MLab = new TLabel(this);
+  MLab->SetLeft(8);
+  MLab->SetTop(3);
+  MLab->SetCaption("M 1:1000");
+  MLab->SetParent(Panel2);
+}
+
+void TForm2::BuildDrawing() {
+  pwDrawbox1 = new TpwDrawbox(this);
+  pwDrawbox1->SetName("pwDrawbox1");
+  pwDrawbox1->SetAlign(alClient);
+  pwDrawbox1->SetAutoScroll(true);
+  pwDrawbox1->SetColor(clWhite);
+  pwDrawbox1->Grid()->SetVisible(false);
+  pwDrawbox1->Grid()->SetCapture(false);
+  pwDrawbox1->Grid()->SetShowEvery(0);
+  TScaleSetting* scale = pwDrawbox1->ScaleSetting();
+  scale->SetBlankZone(10);
+  scale->SetMinUnit(dm);
+  scale->SetRcp_Limit(500);
+  scale->SetOrigin(LeftTop);
+  scale->SetRcp_Scale(1000);
+  pwDrawbox1->Shadows()->SetdX(10);
+  pwDrawbox1->Shadows()->SetdY(7);
+  pwDrawbox1->Shadows()->Brush()->SetColor(clGray);
+  pwDrawbox1->OnPredefineObjects = [](TObject*) {};
+  pwDrawbox1->OnScaleChange = [this](TObject* S) { pwDrawbox1ScaleChange(S); };
+  TpwApplication* app = pwDrawbox1->Application();
+  app->SetAppID(0);
+  app->SetVersionMajor(1);
+  app->SetVersionMinor(0);
+  app->SetVersionRelease(0);
+  app->SetVersionBuild(8);
+  pwDrawbox1->SetScrollAnchor(false);
+  pwDrawbox1->SetParent(this);
+
+  DataMod = new TLayerModule(this);
+  DataMod->SetName("DataMod");
+  DataMod->SetDrawForm(pwDrawbox1);
+  DataMod->SetMenuVisibleLay(Layers);
+  DataMod->OnInitLayers = [this](TObject* S) { DataModInitLayers(S); };
+  pwDrawbox1->SetDataModule(DataMod);
+
+  Pipe = new TLineDepends(this);
+  Pipe->SetName("Pipe");
+  Node = new TpwPoints(this);
+  Node->SetName("Node");
+  NodeLab = new TpwTagboard(this);
+  NodeLab->SetName("NodeLab");
+  PipeTxt = new TpwText(this);
+  PipeTxt->SetName("PipeTxt");
+  MarkMove1 = new TMarkMove(this);
+  MarkMove1->SetName("MarkMove1");
+
+  Pipe->SetDrawForm(pwDrawbox1);
+  Pipe->SetButton(PipesBtn);
+  Pipe->SetMasterObject(Node);
+  Pipe->SetSlaveObject(PipeTxt);
+  Pipe->SetPolyShape(true);
+  TCustomGenerator* g = Pipe->Generator();
+  g->SetZOrder(4);
+  g->SetCounter(2);
+  g->Pen()->SetColor(clGreen);
+  g->Font()->SetName("Arial");
+  g->Font()->SetHeight(-33);
+  g->SetShape(stLine);
+  g->SetLayer(1);
+  Pipe->OnActivate = [this](TObject* S) { PipeActivate(S); };
+  Pipe->OnTerminate = [this](TObject* S) { PipeTerminate(S); };
+  Pipe->OnObjectSetClass = [this](TCapClass& C) { PipeObjectSetClass(C); };
+  Pipe->OnObjectSetData = [this](TpwObject* O) { PipeObjectSetData(O); };
+
+  Node->SetDrawForm(pwDrawbox1);
+  Node->SetCursor(crUpArrow);
+  Node->SetSlaveObject(NodeLab);
+  g = Node->Generator();
+  g->SetZOrder(3);
+  g->SetCounter(1);
+  g->Brush()->SetColor(clAqua);
+  g->Font()->SetName("Arial");
+  g->Font()->SetHeight(-33);
+  g->SetShape(stCircle);
+  g->SetLayer(2);
+  g->SetHotspotX(5);
+  g->SetHotspotY(5);
+  g->SetSlaveX(0);
+  g->SetSlaveY(0);
+  g->SetWidth(10);
+  g->SetHeight(10);
+
+  NodeLab->SetDrawForm(pwDrawbox1);
+  auto* labGen = static_cast<TTxtLabGenerator*>(NodeLab->Generator());
+  labGen->SetZOrder(0);
+  labGen->SetCounter(0);
+  labGen->Brush()->SetColor(clPurple);
+  labGen->Font()->SetName("Arial");
+  labGen->Font()->SetHeight(40);
+  labGen->Font()->SetColor(clWhite);
+  labGen->SetLayer(2);
+  labGen->SetSlaveY(10);
+  labGen->TextAlign()->Horz = haCenter;
+  labGen->TextAlign()->Vert = vaCenter;
+  labGen->SetWordBreak(0);
+  NodeLab->OnObjectSetData = [this](TpwObject* O) { NodeLabObjectSetData(O); };
+
+  PipeTxt->SetDrawForm(pwDrawbox1);
+  auto* txtGen = static_cast<TTxtGenerator2*>(PipeTxt->Generator());
+  txtGen->SetZOrder(0);
+  txtGen->SetCounter(0);
+  txtGen->Font()->SetName("Arial");
+  txtGen->Font()->SetHeight(30);
+  txtGen->SetLayer(3);
+  txtGen->SetOptions({goNoSizing});
+  txtGen->SetWordBreak(10);
+  txtGen->SetWhileMoving(DispOutline);
+  PipeTxt->OnObjectSetData = [this](TpwObject* O) { PipeLabObjectSetData(O); };
+  PipeTxt->OnCalcRefPoint = [this](TpwObject* O, TPoint& P) { PipeLabCalcRefPoint(O, P); };
+
+  MarkMove1->SetDrawForm(pwDrawbox1);
+  MarkMove1->SetCursor(crDefault);
+  MarkMove1->SetDelay(0);
+  MarkMove1->SetFindLines(10);
+  MarkMove1->OnActivate = [this](TObject* S) { MarkMove1Activate(S); };
+  MarkMove1->OnTerminate = [this](TObject* S) { MarkMove1Terminate(S); };
+  MarkMove1->OnObjectDblClick = [this](TpwObject* O) { MarkMove1ObjectDblClick(O); };
+
+  OpenDialog1 = new TOpenDialog(this);
+  OpenDialog1->DefaultExt = "rhr";
+  OpenDialog1->Filter = "Rohre|*.rhr";
+  SaveDialog1 = new TSaveDialog(this);
+  SaveDialog1->DefaultExt = "rhr";
+  SaveDialog1->Filter = "Rohr|*.rhr";
+}
+
+// --- handlers -------------------------------------------------------------------------------
+
+void TForm2::FormCreate(TObject*) { ::Application()->SetHelpFile("Examples.hlp"); }
+void TForm2::FormDestroy(TObject*) { ::Application()->HelpCommand(HELP_QUIT, 0); }
+void TForm2::HelpBtnClick(TObject*) { ::Application()->HelpContext(700); }
+
+void TForm2::PipeActivate(TObject*) {
+  for (TControl* c : std::initializer_list<TControl*>{MaterialLab, MaterialCombo, DNLab, DNCombo}) c->SetVisible(true);
+}
+
+void TForm2::PipeTerminate(TObject*) {
+  for (TControl* c : std::initializer_list<TControl*>{MaterialLab, MaterialCombo, DNLab, DNCombo}) c->SetVisible(false);
+}
+
+void TForm2::MarkMove1Activate(TObject*) { DelBtn->SetVisible(true); }
+void TForm2::MarkMove1Terminate(TObject*) { DelBtn->SetVisible(false); }
+void TForm2::DelBtnClick(TObject*) { pwDrawbox1->DataModule()->DeleteSelected(); }
+
+void TForm2::PipeObjectSetClass(TCapClass& NewObjectClass) { NewObjectClass = TPipeObj::StaticClass(); }
+
+void TForm2::PipeObjectSetData(TpwObject* CurrentObject) {
+  auto* pipe = dynamic_cast<TPipeObj*>(CurrentObject);
+  if (pipe == nullptr) return;
+  pipe->SetDN(StrToInt(DNCombo->Text()));
+  pipe->SetMaterial(MaterialCombo->Text());
+}
+
+void TForm2::PipeLabObjectSetData(TpwObject* CurrentObject) {
+  CurrentObject->SetText(MaterialCombo->Text() + " DN:" + DNCombo->Text() + " k:1.0");
+}
+
+void TForm2::PipeLabCalcRefPoint(TpwObject* CurrentObject, TPoint& RefPoint) {
+  auto* pipe = dynamic_cast<TLineObj*>(CurrentObject->Master());
+  if (pipe == nullptr) return;
+  RefPoint = {Round((Int64{pipe->GetX2()} + pipe->GetX()) / 2.0), Round((Int64{pipe->GetY2()} + pipe->GetY()) / 2.0)};
+  const double t = std::abs(std::tan(pipe->GetAngle()));
+  CurrentObject->SetBreakWidth(t > 1 ? 100 : 150);
+}
+
+void TForm2::NodeLabObjectSetData(TpwObject* CurrentObject) {
+  TpwObject* node = CurrentObject->GetMaster();
+  CurrentObject->SetText(std::to_string(node->ID()));
+}
+
+void TForm2::MarkMove1ObjectDblClick(TpwObject* CurrentObject) {
+  if (auto* pipe = dynamic_cast<TPipeObj*>(CurrentObject)) pipe->ShowInfo();
+}
+
+void TForm2::pwDrawbox1ScaleChange(TObject*) {
+  MLab->SetCaption("M 1:" + std::to_string(pwDrawbox1->ScaleSetting()->Rcp_Scale()));
+}
+
+void TForm2::DataModInitLayers(TObject*) {
+  for (const char* name : {"Pipes", "Nodes", "Text"}) DataMod->AddLayer(name, 100);
+}
+
+std::string TForm2::ProgramDir() {
+  std::string path = ::Application()->ExeName();
+  const auto slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+void TForm2::open1Click(TObject*) {
+  OpenDialog1->InitialDir = ProgramDir();
+  if (!OpenDialog1->Execute()) return;
+  pwDrawbox1->DataModule()->Clear();
+  pwDrawbox1->DataModule()->LoadFromFile(OpenDialog1->FileName);
+  pwDrawbox1->SetZoom(0);
+}
+
+void TForm2::save1Click(TObject*) {
+  SaveDialog1->InitialDir = ProgramDir();
+  if (SaveDialog1->Execute()) pwDrawbox1->DataModule()->SaveToFile(SaveDialog1->FileName);
+}
+
+void TForm2::Full1Click(TObject* Sender) {
+  if (Sender == N110001) pwDrawbox1->SetZoom(0.001);
+  else if (Sender == N120001) pwDrawbox1->SetZoom(0.0005);
+  else if (Sender == N150001) pwDrawbox1->SetZoom(0.0002);
+  else if (Sender == Full1) pwDrawbox1->SetZoom(0);
+}
+
+std::string TForm2::LengthMessage() {
+  double sum = 0;
+  DataMod->ForEachObject(nullptr, [&](TpwObject* Obj, void*) {
+    if (auto* pipe = dynamic_cast<TPipeObj*>(Obj)) sum += pipe->PipeLength();
+  });
+  char number[64];
+  std::snprintf(number, sizeof number, "%10.2f", sum);
+  return std::string("Sum of the pipe lengths is ") + number + " m";
+}
+
+void TForm2::Length1Click(TObject*) { MessageDlg(LengthMessage(), mtInformation, TMsgDlgButtons{mbOK}, 0); }

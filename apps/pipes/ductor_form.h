@@ -1,0 +1,83 @@
+#pragma once
+
+// Ductor3's main form: a tool bar with the help button, the pipe tool's button and the material
+// and diameter of the next pipes, the drawing box with its layer module, creators and select
+// tool, a status bar with the scale, and the menu (files, scales, layers, the length sum).
+
+#include "document/layer_module.h"
+#include "platform/ui/buttons.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/menus.h"
+#include "platform/ui/std_controls.h"
+#include "surface/draw_box.h"
+#include "text/text_tools.h"
+#include "tools/line_creators.h"
+#include "tools/mark_move.h"
+
+class TForm2 : public TForm {
+public:
+  explicit TForm2(TComponent* AOwner);
+
+  TPanel* Panel1 = nullptr;
+  TBitBtn* HelpBtn = nullptr;
+  TSpeedButton* PipesBtn = nullptr;
+  TButton* DelBtn = nullptr;
+  TLabel* MaterialLab = nullptr;
+  TComboBox* MaterialCombo = nullptr;
+  TLabel* DNLab = nullptr;
+  TComboBox* DNCombo = nullptr;
+  TPanel* Panel2 = nullptr;
+  TLabel* Label1 = nullptr;
+  TLabel* MLab = nullptr;
+  TpwDrawbox* pwDrawbox1 = nullptr;
+  TLayerModule* DataMod = nullptr;
+  TLineDepends* Pipe = nullptr;
+  TpwPoints* Node = nullptr;
+  TpwTagboard* NodeLab = nullptr;
+  TpwText* PipeTxt = nullptr;
+  TMarkMove* MarkMove1 = nullptr;
+  TOpenDialog* OpenDialog1 = nullptr;
+  TSaveDialog* SaveDialog1 = nullptr;
+  TMainMenu* MainMenu1 = nullptr;
+  TMenuItem* open1 = nullptr;
+  TMenuItem* save1 = nullptr;
+  TMenuItem* N110001 = nullptr;
+  TMenuItem* N120001 = nullptr;
+  TMenuItem* N150001 = nullptr;
+  TMenuItem* Full1 = nullptr;
+  TMenuItem* Layers = nullptr;
+  TMenuItem* Length1 = nullptr;
+
+  // The handlers.
+  void FormCreate(TObject* Sender);
+  void FormDestroy(TObject* Sender);
+  void HelpBtnClick(TObject* Sender);
+  void PipeActivate(TObject* Sender);
+  void PipeTerminate(TObject* Sender);
+  void MarkMove1Activate(TObject* Sender);
+  void MarkMove1Terminate(TObject* Sender);
+  void DelBtnClick(TObject* Sender);
+  void PipeObjectSetClass(TCapClass& NewObjectClass);
+  void PipeObjectSetData(TpwObject* CurrentObject);
+  void PipeLabObjectSetData(TpwObject* CurrentObject);
+  void PipeLabCalcRefPoint(TpwObject* CurrentObject, TPoint& RefPoint);
+  void NodeLabObjectSetData(TpwObject* CurrentObject);
+  void MarkMove1ObjectDblClick(TpwObject* CurrentObject);
+  void pwDrawbox1ScaleChange(TObject* Sender);
+  void DataModInitLayers(TObject* Sender);
+  void open1Click(TObject* Sender);
+  void save1Click(TObject* Sender);
+  void Full1Click(TObject* Sender);
+  void Length1Click(TObject* Sender);
+
+  // The text the length sum shows.
+  std::string LengthMessage();
+
+private:
+  void BuildMenu();
+  void BuildToolBar();
+  void BuildDrawing();
+  // The program's own directory, for the file dialogs.
+  static std::string ProgramDir();
+};
