@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "objects/object_records.h"
+#include "platform/ui/dialogs.h"
 
 PW_OBJECT_CLASS_IMPL(TPipeObj, TLineObj)
 
@@ -40,7 +41,7 @@ double TPipeObj::PipeLength() {
 void TPipeObj::ShowInfo() {
   std::unique_ptr<TPipeEditor> editor(new TPipeEditor(nullptr));
   editor->ShowPipe(this);
-  editor->ShowModal();
+  ShowModalForm(*editor);
 }
 
 // --- the dialog -----------------------------------------------------------------------------

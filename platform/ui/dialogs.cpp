@@ -2,13 +2,19 @@
 
 #include <QApplication>
 #include <QDialog>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
 #include <QFileDialog>
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QTextBrowser>
+#include <QUrl>
 #include <QVBoxLayout>
 
+#include "platform/ui/forms.h"
 #include "platform/ui/private/qt_window.h"
 
 namespace {
@@ -111,28 +117,56 @@ bool TDialogService::ExecuteFileDialog(TFileDialogRequest& Request) {
   return true;
 }
 
+std::string HelpTopicPage(const std::string& HelpFile, Integer Context) {
+  EnsureWidgetApplication();
+  QFileInfo file(QString::fromStdString(HelpFile));
+  QString folder = file.path() + "/" + file.completeBaseName();
+  if (QFileInfo(folder).isRelative()) folder = QCoreApplication::applicationDirPath() + "/" + folder;
+  const QString page = QDir(folder).filePath(Context == 0 ? QString("index.html") : QString("%1.html").arg(Context));
+  return QFileInfo::exists(page) ? QDir::cleanPath(page).toStdString() : std::string();
+}
+
+// The help window: the topic's page with its title, scrollable formatted text and working links
+// to the other pages of the same help.
 void TDialogService::ShowHelp(const std::string& HelpFile, Integer Context) {
   EnsureWidgetApplication();
-  // The help window of the platform: it names the help file and shows the topic by number.
+  const std::string page = HelpTopicPage(HelpFile, Context);
+  if (page.empty()) {
+    MessageDlg("The help topic " + std::to_string(Context) + " of " + HelpFile + " is not available.", mtError,
+               TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
   QDialog window;
-  window.setWindowTitle("Help");
   auto* layout = new QVBoxLayout(&window);
-  layout->addWidget(new QLabel(QString("Help file: %1\nTopic no. %2")
-                                   .arg(QString::fromStdString(HelpFile))
-                                   .arg(Context)));
+  auto* browser = new QTextBrowser(&window);
+  browser->setOpenExternalLinks(true);
+  browser->setSearchPaths({QFileInfo(QString::fromStdString(page)).path()});
+  browser->setSource(QUrl::fromLocalFile(QString::fromStdString(page)));
+  layout->addWidget(browser);
   auto* close = new QDialogButtonBox(QDialogButtonBox::Close);
   // The platform's texts are English whatever language Qt's own buttons would speak.
   close->button(QDialogButtonBox::Close)->setText("&Close");
   QObject::connect(close, &QDialogButtonBox::rejected, &window, &QDialog::reject);
   layout->addWidget(close);
+  auto retitle = [&window, browser] {
+    const QString title = browser->documentTitle();
+    window.setWindowTitle(title.isEmpty() ? QString("Help") : title);
+  };
+  QObject::connect(browser, &QTextBrowser::sourceChanged, &window, retitle);
+  retitle();
+  window.resize(600, 520);
   window.exec();
 }
+
+TModalResult TDialogService::ShowModalForm(TForm& Form) { return Form.ShowModal(); }
 
 TDialogService& DialogService() { return InstalledService != nullptr ? *InstalledService : DefaultService(); }
 
 TDialogService* SetDialogService(TDialogService* Service) {
   return std::exchange(InstalledService, Service);
 }
+
+TModalResult ShowModalForm(TForm& Form) { return DialogService().ShowModalForm(Form); }
 
 TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                         Integer HelpCtx) {

@@ -44,6 +44,8 @@ struct TFileDialogRequest {
   std::string FileName;
 };
 
+class TForm;
+
 class TDialogService {
 public:
   virtual ~TDialogService() = default;
@@ -51,9 +53,16 @@ public:
                                   Integer HelpCtx);
   // True when the user confirmed a file; Request.FileName then holds it.
   virtual bool ExecuteFileDialog(TFileDialogRequest& Request);
-  // Shows the help topic Context of HelpFile in the platform's help window.
+  // Shows the help topic Context of HelpFile in the platform's help window: the page
+  // "<Context>.html" (0: "index.html") of the folder named like HelpFile without its
+  // extension, found beside the program when the name is relative.
   virtual void ShowHelp(const std::string& HelpFile, Integer Context);
+  // Shows a dialog form of the program modally.
+  virtual TModalResult ShowModalForm(TForm& Form);
 };
+
+// The page of a help topic, as ShowHelp finds it; empty when there is none.
+std::string HelpTopicPage(const std::string& HelpFile, Integer Context);
 
 TDialogService& DialogService();
 // Installs a service (nil restores the default) and answers the previous one.
@@ -62,6 +71,8 @@ TDialogService* SetDialogService(TDialogService* Service);
 TModalResult MessageDlg(const std::string& Msg, TMsgDlgType DlgType, TMsgDlgButtons Buttons,
                         Integer HelpCtx);
 void ShowMessage(const std::string& Msg);
+// Shows Form modally through the dialog service.
+TModalResult ShowModalForm(TForm& Form);
 // The caption a message dialog of this kind carries.
 std::string MessageDlgCaption(TMsgDlgType DlgType);
 

@@ -173,4 +173,65 @@ TEST_F(DuctorTest, ADrawingSavedAndOpenedComesBackWhole) {
   EXPECT_EQ(All<TPipeObj>().size(), 2u);
 }
 
+TEST_F(DuctorTest, ADoubleClickOnAPipeShowsItsInformation) {
+  DrawChain({{100, 100}, {300, 100}});
+  TPipeObj* pipe = All<TPipeObj>()[0];
+  std::vector<std::string> shown;
+  dialogs.OnForm = [&](TForm& Form) {
+    auto& editor = dynamic_cast<TPipeEditor&>(Form);
+    shown = {editor.IDLab->Caption(), editor.KN1Lab->Caption(), editor.KN2Lab->Caption(), editor.DNLab->Caption(),
+             editor.MatLab->Caption()};
+    return mrOk;
+  };
+  Click({200, 100});
+  InjectMouseDoubleClick(Box(), TInjectedButton::Left, {200, 100});
+  InjectMouseRelease(Box(), TInjectedButton::Left, {200, 100});
+  ProcessMessages();
+  EXPECT_EQ(dialogs.FormsShown, std::vector<std::string>{"Pipe Information"});
+  EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(pipe->ID()), std::to_string(pipe->Master()->ID()),
+                                             std::to_string(pipe->EndMaster()->ID()), "100", "PVC"}));
+}
+
+TEST_F(DuctorTest, TheHelpButtonShowsTopic700WhichTellsHowToDraw) {
+  form->HelpBtn->Click();
+  ASSERT_EQ(dialogs.HelpShown.size(), 1u);
+  EXPECT_EQ(dialogs.HelpShown[0], (std::pair<std::string, Integer>{"Examples.hlp", 700}));
+  const std::string page = HelpTopicPage(DUCTOR3_HELP, 700);
+  ASSERT_FALSE(page.empty());
+  TMemoryStream html;
+  html.LoadFromFile(page);
+  const std::string text(html.Bytes().begin(), html.Bytes().end());
+  for (const char* topic : {"Pipes", "Del", "Length", "save", "open", "right"})
+    EXPECT_NE(text.find(topic), std::string::npos) << topic;
+  EXPECT_EQ(HelpTopicPage(DUCTOR3_HELP, 701), "");
+}
+
+TEST_F(DuctorTest, LayersHideAndShowAndANodeDragBringsItsPipesAndLabel) {
+  DrawChain({{100, 100}, {300, 100}});
+  ASSERT_EQ(form->Layers->Items(2)->Caption(), "Text");
+  form->Layers->Items(2)->Click();
+  EXPECT_FALSE(form->DataMod->GetLayer(3)->Visible());
+  EXPECT_EQ(form->DataMod->GetObjectCount(), 1 + 4) << "the pipe, two nodes and their labels";
+  form->Layers->Items(2)->Click();
+  EXPECT_TRUE(form->DataMod->GetLayer(3)->Visible());
+
+  TPipeObj* pipe = All<TPipeObj>()[0];
+  TpwObject* node = pipe->Master();
+  TTxtLabObj* label = All<TTxtLabObj>()[0];
+  const TPoint labelBefore{label->GetX(), label->GetY()};
+  const TPoint nodeBefore{node->GetX(), node->GetY()};
+  Click({100, 100});
+  Move({100, 100});
+  InjectMousePress(Box(), TInjectedButton::Left, {100, 100});
+  InjectMouseMove(Box(), {101, 101}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseMove(Box(), {100, 160}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseRelease(Box(), TInjectedButton::Left, {100, 160});
+  ProcessMessages();
+  EXPECT_GT(node->GetY(), nodeBefore.Y);
+  EXPECT_EQ((TPoint{pipe->GetX(), pipe->GetY()}), (TPoint{node->GetX(), node->GetY()}));
+  EXPECT_EQ(label->GetY() - labelBefore.Y, node->GetY() - nodeBefore.Y);
+}
+
 }  // namespace

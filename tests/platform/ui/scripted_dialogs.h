@@ -5,7 +5,10 @@
 #include <string>
 #include <vector>
 
+#include <functional>
+
 #include "platform/ui/dialogs.h"
+#include "platform/ui/forms.h"
 
 struct ScriptedDialogs : TDialogService {
   struct Message {
@@ -35,6 +38,14 @@ struct ScriptedDialogs : TDialogService {
     return true;
   }
   void ShowHelp(const std::string& HelpFile, Integer Context) override { HelpShown.emplace_back(HelpFile, Context); }
+
+  // Forms shown modally: the test looks at each one (it is fully set up) and answers for it.
+  std::function<TModalResult(TForm& Form)> OnForm;
+  std::vector<std::string> FormsShown;
+  TModalResult ShowModalForm(TForm& Form) override {
+    FormsShown.push_back(Form.Caption());
+    return OnForm ? OnForm(Form) : mrCancel;
+  }
 
 private:
   TDialogService* Previous = nullptr;
