@@ -5,30 +5,55 @@
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDialog>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QUrl>
 
 #include "platform/ui/private/qt_window.h"
 #include "scripted_dialogs.h"
 
 namespace {
 
-TEST(Dialogs, HelpWindowSpeaksOneLanguage) {
-  QString title;
-  QStringList texts;
+// The help file names a folder of pages beside it; a topic is the page of its number.
+TEST(Dialogs, HelpShowsTheTopicsPageWithItsTitleAndFollowsLinks) {
+  const QString folder = QString::fromStdString(testing::TempDir()) + "/Examples";
+  QDir().mkpath(folder);
+  auto write = [&](const QString& Name, const QString& Html) {
+    QFile file(folder + "/" + Name);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(Html.toUtf8());
+  };
+  write("700.html", "<html><head><title>Drawing pipes</title></head><body><h2>Drawing pipes</h2>"
+                    "<p>Click <b>Pipes</b>.</p><a href=\"701.html\">More</a></body></html>");
+  write("701.html", "<html><head><title>More</title></head><body>More text</body></html>");
+  const std::string helpFile = testing::TempDir() + "/Examples.hlp";
+  EXPECT_EQ(HelpTopicPage(helpFile, 700), QDir::cleanPath(folder + "/700.html").toStdString());
+  EXPECT_EQ(HelpTopicPage(helpFile, 702), "");
+
+  QStringList titles;
+  QString text;
+  QStringList buttons;
   QTimer::singleShot(0, [&] {
     for (QWidget* widget : QApplication::topLevelWidgets()) {
       auto* dialog = qobject_cast<QDialog*>(widget);
       if (dialog == nullptr || !dialog->isVisible()) continue;
-      title = dialog->windowTitle();
-      for (QLabel* label : dialog->findChildren<QLabel*>()) texts << label->text();
-      for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) texts << button->text();
+      titles << dialog->windowTitle();
+      auto* browser = dialog->findChild<QTextBrowser*>();
+      ASSERT_NE(browser, nullptr);
+      text = browser->toPlainText();
+      for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>()) buttons << button->text();
+      browser->setSource(QUrl("701.html"));
+      titles << dialog->windowTitle();
       dialog->reject();
     }
   });
-  DialogService().ShowHelp("Examples.hlp", 700);
-  EXPECT_EQ(title, "Help");
-  EXPECT_EQ(texts, (QStringList{"Help file: Examples.hlp\nTopic no. 700", "&Close"}));
+  DialogService().ShowHelp(helpFile, 700);
+  EXPECT_EQ(titles, (QStringList{"Drawing pipes", "More"}));
+  EXPECT_TRUE(text.contains("Click Pipes."));
+  EXPECT_EQ(buttons, QStringList{"&Close"});
 }
 
 TEST(Dialogs, ScriptedServiceAnswersAnOpenDialog) {
