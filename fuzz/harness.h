@@ -17,8 +17,10 @@
 #include "platform/ui/dialogs.h"
 #include "platform/ui/private/qt_window.h"
 #include "platform/ui/window.h"
+#include "objects/line_object.h"
 #include "surface/draw_box.h"
 #include "tools/creators.h"
+#include "tools/line_creators.h"
 
 namespace fuzz {
 
@@ -40,13 +42,16 @@ inline void StartPlatform() {
 }
 
 // A small shown box (painting costs by the pixel, and every object still meets the paint walk), a standard data module and four point creators:
-// Node (index 2) with Tag (3) as its slave, Shadowed (4) with shadows and marks, Round (5).
+// Node (index 2) with Tag (3) as its slave, Shadowed (4) with shadows and marks, Round (5); then
+// Pipe (6), lines between nodes. New creators go last: a creator's place is its tool ID in the
+// saved inputs.
 struct DrawingForm {
   std::unique_ptr<TWinControl> window;
   TpwDrawbox* box = nullptr;
   TpwDataModule* module = nullptr;
   TpwPoints* node = nullptr;
   TpwPoints* tag = nullptr;
+  TLineDepends* pipe = nullptr;
 
   DrawingForm() {
     window = std::make_unique<TWinControl>(nullptr);
@@ -70,6 +75,10 @@ struct DrawingForm {
       round->Generator()->SetShape(stEllipse);
       round->Generator()->SetWidth(40);
       round->Generator()->SetHeight(-25);
+      pipe = new TLineDepends(window.get());
+      pipe->SetName("Pipe");
+      pipe->SetDrawForm(box);
+      pipe->SetMasterObject(node);
     });
   }
 
@@ -98,6 +107,18 @@ struct DrawingForm {
     round->CreateObjectAt({2147483000, -2147483000});
     module->Layer()->SetName("Pipes");
     module->RefreshChanged();
+  }
+
+  // A pipe from Start to End, each end attached to its object or, when that is nil, free at the
+  // point given for it.
+  TLineObj* Line(TpwObject* Start, TpwObject* End, const TPoint& From = {}, const TPoint& To = {}) {
+    auto* line = dynamic_cast<TLineObj*>(pipe->NewObject());
+    line->SetPosition(From);
+    line->SetEndPoint(To);
+    if (Start != nullptr) line->SetMaster(Start);
+    if (End != nullptr) line->SetEndMaster(End);
+    pipe->InsertObject(line);
+    return line;
   }
 
   void Paint() {

@@ -71,6 +71,38 @@ void Drawings(const std::string& Dir) {
   fuzz::WriteSeed(body, "chain", fuzz::Body(*form.module));
   form.module->SaveToFile(file + "/chain");
 
+  // Pipes: a chain of two between three nodes and a free one.
+  form.module->Clear();
+  TpwObject* a = form.node->CreateObjectAt({10, 10});
+  TpwObject* b = form.node->CreateObjectAt({120, 40});
+  TpwObject* c = form.node->CreateObjectAt({60, 150});
+  form.Line(a, b);
+  form.Line(b, c);
+  form.Line(nullptr, nullptr, {-30, 200}, {300, -20});
+  fuzz::WriteSeed(body, "pipes", fuzz::Body(*form.module));
+  form.module->SaveToFile(file + "/pipes");
+
+  // A pipe whose end names an object the drawing lacks. Two nodes on one spot differ in their
+  // numbers alone, so the bytes that change when the end moves from one to the other are the
+  // end's link; overwritten, it names no object.
+  TpwObject* d = form.node->CreateObjectAt({200, 200});
+  TpwObject* e = form.node->CreateObjectAt({200, 200});
+  TLineObj* dangling = form.Line(a, d);
+  const std::vector<Byte> onD = fuzz::Body(*form.module);
+  form.module->SaveToFile(file + "/dangling");
+  const std::vector<Byte> fileOnD = FileBytes(file + "/dangling");
+  dangling->SetEndMaster(e);
+  const auto unlinked = [](std::vector<Byte> Bytes, const std::vector<Byte>& Other) {
+    if (Bytes.size() != Other.size()) return std::vector<Byte>{};
+    for (std::size_t i = 0; i < Bytes.size(); ++i)
+      if (Bytes[i] != Other[i]) Bytes[i] = 0xEE;
+    return Bytes;
+  };
+  fuzz::WriteSeed(body, "pipe_end_dangling", unlinked(fuzz::Body(*form.module), onD));
+  form.module->SaveToFile(file + "/dangling");
+  fuzz::WriteSeed(file, "pipe_end_dangling", unlinked(FileBytes(file + "/dangling"), fileOnD));
+  fs::remove(file + "/dangling");
+
   // The map writer's file for this form, and a drawing whose component-name section maps.
   AnsweringDialogs dialogs;
   dialogs.FileAnswer = map + "/written";

@@ -327,7 +327,10 @@ Byte TLineObj::Handles(const TPoint& P, Byte Mode) {
       const Integer y = SaturatedSub(GetY(), top);
       const Integer x2 = SaturatedSub(GetX2(), left);
       const Integer y2 = SaturatedSub(GetY2(), top);
-      auto mark = [&](Integer HX, Integer HY) { canvas->Rectangle(HX - h, HY - h, HX + h, HY + h); };
+      // An end at the edge of the plane keeps its mark on the plane.
+      auto mark = [&](Integer HX, Integer HY) {
+        canvas->Rectangle(SaturatedSub(HX, h), SaturatedSub(HY, h), SaturatedAdd(HX, h), SaturatedAdd(HY, h));
+      };
       switch (ShapeOf(Generator())) {
         case stEllipse:
         case stCircle: {

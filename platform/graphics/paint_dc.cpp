@@ -59,16 +59,16 @@ bool& PersistentFlag() {
   return on;
 }
 
-// The pixels a path's outline covers with Pen, as drawn by an aliased painter.
-QRegion StrokedPixels(const QPainterPath& Path, const QPen& Pen) {
-  const int margin = Pen.width() + 2;
-  const QRect bounds = Path.boundingRect().toAlignedRect().adjusted(-margin, -margin, margin, margin);
-  QImage mask(bounds.size(), QImage::Format_ARGB32_Premultiplied);
+// The pixels of Within that a path's outline covers with Pen, as drawn by an aliased painter.
+// Only Within is rendered: a shape far larger than the device costs no more than what shows.
+QRegion StrokedPixels(const QPainterPath& Path, const QPen& Pen, const QRect& Within) {
+  if (Within.isEmpty()) return {};
+  QImage mask(Within.size(), QImage::Format_ARGB32_Premultiplied);
   mask.fill(Qt::transparent);
   {
     QPainter p(&mask);
     p.setRenderHint(QPainter::Antialiasing, false);
-    p.translate(-bounds.left(), -bounds.top());
+    p.translate(-Within.left(), -Within.top());
     QPen pen = Pen;
     pen.setColor(Qt::black);
     p.setPen(pen);
@@ -83,7 +83,7 @@ QRegion StrokedPixels(const QPainterPath& Path, const QPen& Pen) {
       while (x < mask.width() && qAlpha(line[x]) == 0) ++x;
       const int start = x;
       while (x < mask.width() && qAlpha(line[x]) != 0) ++x;
-      if (x > start) region += QRect(bounds.left() + start, bounds.top() + y, x - start, 1);
+      if (x > start) region += QRect(Within.left() + start, Within.top() + y, x - start, 1);
     }
   }
   return region;
@@ -303,7 +303,10 @@ void TPaintDC::StrokeAndFill(TCall& Call, const QPainterPath& Outline, const QPa
     p->setBrush(brush);
     if (stroke && sameShape && !Call.Copies()) {
       // A raster mode combines each pixel once: the fill leaves out what the outline paints.
-      QRegion inside = QRegion(Fill.boundingRect().toAlignedRect()).subtracted(StrokedPixels(Outline, pen));
+      // Only the pixels on the device can be painted, so only they are worked out.
+      QRect within = Fill.boundingRect().toAlignedRect() & DeviceBounds();
+      if (State().Clip) within &= State().Clip->boundingRect();
+      QRegion inside = QRegion(within).subtracted(StrokedPixels(Outline, pen, within));
       if (State().Clip) inside &= *State().Clip;
       p = Call.Reopen();
       if (p == nullptr) return;

@@ -110,6 +110,34 @@ TEST(DrawingTest, NotXorLinesAcrossTheWholeRangeInvertWhatTheyCross) {
   EXPECT_EQ(Snapshot(bitmap), before);
 }
 
+// In a raster mode an outlined ellipse combines each pixel once: its wide outline with the pen
+// alone, however far beyond the device the ellipse reaches.
+TEST(DrawingTest, OutlinedEllipseInARasterModeCombinesEachPixelOnce) {
+  const struct {
+    const char* name;
+    TRect box;
+  } cases[] = {{"on the device", {4, 4, 36, 26}},
+               {"its top edge crossing a device far smaller than it", {-100000000, 10, 100000000, 200000010}}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TBitmap bitmap;
+    HDC dc = WhiteBitmap(bitmap, 40, 30);
+    HPEN red = CreatePen(PS_SOLID, 5, RGB(255, 0, 0));
+    HBRUSH blue = CreateSolidBrush(RGB(0, 0, 255));
+    SelectObject(dc, red);
+    SelectObject(dc, blue);
+    SetROP2(dc, R2_XORPEN);
+    Ellipse(dc, c.box.Left, c.box.Top, c.box.Right, c.box.Bottom);
+    EXPECT_GT(CountPixels(bitmap, RGB(0, 255, 255)), 0) << "outline over white";
+    EXPECT_GT(CountPixels(bitmap, RGB(255, 255, 0)), 0) << "fill over white";
+    EXPECT_EQ(CountPixels(bitmap, RGB(0, 255, 0)), 0) << "pixels both filled and outlined";
+    SelectObject(dc, GetStockObject(BLACK_PEN));
+    SelectObject(dc, GetStockObject(WHITE_BRUSH));
+    DeleteObject(red);
+    DeleteObject(blue);
+  }
+}
+
 TEST(DrawingTest, CanvasPenModeNotXorDrawnTwiceRestores) {
   TBitmap bitmap;
   WhiteBitmap(bitmap, 30, 30);
