@@ -20,6 +20,8 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
   SetPosition(poScreenCenter);
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+  // Keys reach the drawing from the start.
+  OnShow = [this](TObject*) { pwDrawbox1->SetFocus(); };
   LoadComponent(*this, [this] {
     BuildMenu();
     BuildToolBar();

@@ -80,12 +80,20 @@ TEST_F(DuctorTest, StartsWithThreeLayersTheSelectToolAndTheScale) {
   EXPECT_TRUE(form->DelBtn->Visible());
   EXPECT_FALSE(form->MaterialCombo->Visible());
   EXPECT_EQ(form->MLab->Caption(), "M 1:1000");
+  EXPECT_TRUE(form->pwDrawbox1->Focused()) << "keys reach the drawing from the start";
   form->PipesBtn->Click();
   EXPECT_EQ(form->pwDrawbox1->ActiveTool(), form->Pipe);
   EXPECT_TRUE(form->MaterialCombo->Visible() && form->DNCombo->Visible());
   EXPECT_FALSE(form->DelBtn->Visible());
   form->N150001->Click();
   EXPECT_EQ(form->MLab->Caption(), "M 1:5000");
+  // Choosing the scale in force changes nothing but still drops the selection.
+  form->N110001->Click();
+  TpwObject* node = form->Node->CreateObjectAt({100, 100});
+  form->DataMod->SelectObject(node);
+  form->N110001->Click();
+  EXPECT_EQ(form->MLab->Caption(), "M 1:1000");
+  EXPECT_EQ(form->DataMod->SelectedList()->Count(), 0);
 }
 
 TEST_F(DuctorTest, PipesCarryMaterialAndDiameterAndTheirLabelsSitInTheMiddle) {
