@@ -1,6 +1,6 @@
 // Ductor3 with a network of 10,000 nodes and 10,000 pipes, every one with its label: loading the
-// drawing, repainting the whole window, and one mouse step of dragging a node that two pipes
-// follow.
+// drawing, repainting the whole window, and one mouse step of dragging a node that its pipes
+// and labels follow.
 //
 //   cmake --preset bench && cmake --build --preset bench --target ductor_bench
 //   QT_QPA_PLATFORM=offscreen build/bench/bench/ductor_bench
@@ -38,7 +38,7 @@ struct Network {
       pipe->SetEndMaster(nodes[static_cast<size_t>(i % Side == Side - 1 ? i - (Side - 1) : i + 1)]);
       form->Pipe->InsertObject(pipe);
     }
-    firstNode = nodes[0];
+    firstNode = nodes[Side + 1];  // inside the view at 1:1000, away from the edges that scroll
     form->DataMod->SaveToStream(file);
     form->DataMod->RefreshChanged();
     ProcessMessages();

@@ -6,6 +6,7 @@
 
 #include "document/tool_map.h"
 #include "objects/line_object.h"
+#include "objects/object_records.h"
 #include "platform/core/exceptions.h"
 #include "surface/draw_box.h"
 
@@ -175,6 +176,18 @@ TpwObject* TpwDataMod::FindObjectByID(Integer ID) {
   // A file read through a map stores its masters under the old tool IDs too.
   if (CurrentMapper != nullptr)
     toolID = static_cast<Word>(CurrentMapper->Translate(static_cast<SmallInt>(toolID)));
+  if (FLinking) {
+    if (!FLinkIndex) {
+      // The first object of each key, as the search below would find it.
+      FLinkIndex = std::make_unique<std::unordered_map<LongWord, TpwObject*>>();
+      FModuleState |= msAllLayers;
+      ForEachObject(nullptr, [this](TpwObject* Obj, void*) {
+        FLinkIndex->emplace(PackLink(Obj->GetToolID(), Obj->ID()), Obj);
+      });
+    }
+    const auto it = FLinkIndex->find(PackLink(toolID, number));
+    return it != FLinkIndex->end() ? it->second : nullptr;
+  }
   // A master may sit on a hidden layer; links must resolve regardless of what is shown.
   FModuleState |= msAllLayers;
   return FindObject(nullptr, [toolID, number](TpwObject* Obj, void*) {

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <unordered_map>
 #include <vector>
 
 #include "document/object_list.h"
@@ -164,6 +165,9 @@ protected:
 
 private:
   std::unique_ptr<TCapList> FSelectedList;
+  // While a link pass runs, the objects by (tool ID, number), so that each link is one lookup.
+  bool FLinking = false;
+  std::unique_ptr<std::unordered_map<LongWord, TpwObject*>> FLinkIndex;
   TObjectPos FSearchStartPos;
   TUndo FUndoFunction;
   TCounters FCounters;

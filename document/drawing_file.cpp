@@ -269,6 +269,14 @@ void TpwDataMod::WriteCounters(TStream& Stream) {
 // when this runs.
 void TpwDataMod::LinkObjects(TpwLayer& Layer) {
   Layer.ExcludeState(lsExtentStale);
+  struct TLinking {
+    TpwDataMod& Module;
+    explicit TLinking(TpwDataMod& M) : Module(M) { Module.FLinking = true; }
+    ~TLinking() {
+      Module.FLinking = false;
+      Module.FLinkIndex.reset();
+    }
+  } linking(*this);
   Layer.ForEach(nullptr, [](TpwObject* Obj, void*) {
     if (Obj->HasFlag(ofLinkPending)) Obj->ReadWrite(nullptr, smLink);
     ReportStep(0);

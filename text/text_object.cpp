@@ -457,6 +457,7 @@ void TTextWbrkObj::GetDisplayText(std::string& S) {
 Integer TTextWbrkObj::GetHeight() { return SaturatedInt(Int64{LineCount()} * FHeight); }
 
 void TTextWbrkObj::SetText(const std::string& Value) {
+  FBrokenWithin.reset();
   if (!HasPrintable(Value)) {
     FText.reset();
     FBreaks.reset();
@@ -499,6 +500,7 @@ void TTextWbrkObj::BreakByWidth(Integer W) { BreakBy(W, true); }
 void TTextWbrkObj::BreakByChars(Integer N) { BreakBy(N, false); }
 
 void TTextWbrkObj::BreakBy(Integer Limit, bool ByWidth) {
+  FBrokenWithin.reset();
   if (FBreaks) {
     FBreaks->Clear();
     FBreaks->Widest = 0;
@@ -570,8 +572,15 @@ void TTextWbrkObj::BreakBy(Integer Limit, bool ByWidth) {
 }
 
 void TTextWbrkObj::SetBreakWidth(Integer Value) {
+  if (FBrokenWithin == Value) return;
   BreakByWidth(Value);
   MeasureText();
+  FBrokenWithin = Value;
+}
+
+void TTextWbrkObj::ScaleChanged() {
+  FBrokenWithin.reset();
+  TTextObj::ScaleChanged();
 }
 
 bool TTextWbrkObj::WrapGrips() {
@@ -732,6 +741,7 @@ void TTextWbrkObj::ReadWrite(TStream* Stream, Byte Mode) {
     Stream->WriteLongWord(flag);
     if (FBreaks) FBreaks->ReadWrite(*Stream, Mode);
   } else if (IsReadMode(Mode)) {
+    FBrokenWithin.reset();
     const LongWord flag = Stream->ReadLongWord();
     if (flag == 0) {
       FBreaks.reset();

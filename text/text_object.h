@@ -101,7 +101,10 @@ public:
 
   void SetText(const std::string& Value) override;
   Integer GetHeight() override;
+  // Breaks the text within Value. Asked again for the same width with nothing changed since,
+  // it keeps the breaks it has: a reference-point handler may ask at every position it gives.
   void SetBreakWidth(Integer Value) override;
+  void ScaleChanged() override;
   Byte Handles(const TPoint& P, Byte Mode) override;
   void ReadWrite(TStream* Stream, Byte Mode) override;
   void MoveBy(const TPoint& D) override;
@@ -126,6 +129,7 @@ private:
   bool WrapGrips();
 
   std::unique_ptr<TBreakList> FBreaks;
+  std::optional<Integer> FBrokenWithin;  // the width SetBreakWidth last broke the text within
 };
 
 // Every line end of S as a CR LF pair.
