@@ -299,6 +299,12 @@ void TTextObj::DrawText(COLORREF Color) {
     DrawDottedLine(Color, {0, 0}, {FWidth, 0});
     return;
   }
+  const TPoint at = BeginTextOutput(Color);
+  ::TextOut(canvas->Handle(), at.X, at.Y, GetText());
+}
+
+TPoint TTextObj::BeginTextOutput(COLORREF Color) {
+  TCanvas* canvas = Canvas();
   if (Creator() != nullptr) Creator()->SelectObjectFont(this);
   canvas->TextExtent("");
   HDC dc = canvas->Handle();
@@ -311,7 +317,7 @@ void TTextObj::DrawText(COLORREF Color) {
     at.X += CurrentScale->SignX() * p.X;
     at.Y += CurrentScale->SignY() * p.Y;
   }
-  ::TextOut(dc, at.X, at.Y, GetText());
+  return at;
 }
 
 void TTextObj::DrawRotatedText(COLORREF Color) {
@@ -677,18 +683,8 @@ void TTextWbrkObj::DrawText(COLORREF Color) {
     }
     return;
   }
-  if (Creator() != nullptr) Creator()->SelectObjectFont(this);
-  canvas->TextExtent("");
+  const TPoint origin = BeginTextOutput(Color);
   HDC dc = canvas->Handle();
-  SetTextColor(dc, Color);
-  SetBkMode(dc, TRANSPARENT);
-  TPoint origin = StartCorner();
-  if (IsWysiwyg()) {
-    TPoint p;
-    AlignOffset(p);
-    origin.X += CurrentScale->SignX() * p.X;
-    origin.Y += CurrentScale->SignY() * p.Y;
-  }
   const Integer sign = CurrentScale != nullptr && CurrentScale->FlippedY() ? -1 : 1;
   std::string line;
   for (Integer i = 0; i < lines; ++i) {
