@@ -356,42 +356,28 @@ void TTextObj::PrepareXorPen() {
   canvas->Brush()->SetStyle(bsClear);
 }
 
+// While a grip is dragged, or without a text generator, a drag shows the frame alone.
+TWhileMoving TTextObj::MovingShows() {
+  const TCustomTxtGenerator2* generator = TextGenerator();
+  if ((HasFlag(ofHandles) && ActiveHandle != 0) || generator == nullptr) return DispOutline;
+  return generator->WhileMoving();
+}
+
 void TTextObj::DrawOutline() {
   MoveOriginToSelf();
-  const TCustomTxtGenerator2* generator = TextGenerator();
-  if ((HasFlag(ofHandles) && ActiveHandle != 0) || generator == nullptr) {
-    DrawShape();
-    return;
-  }
-  switch (generator->WhileMoving()) {
-    case DispOutline: DrawShape(); break;
-    case DispText: DrawText(MovingTextColor); break;
-    case DispBoth:
-      DrawShape();
-      DrawText(MovingTextColor);
-      break;
-  }
+  const TWhileMoving shows = MovingShows();
+  if (shows != DispText) DrawShape();
+  if (shows != DispOutline) DrawText(MovingTextColor);
 }
 
 // Text cannot be taken away by drawing it again: its area is painted afresh.
 void TTextObj::EraseOutline() {
   MoveOriginToSelf();
-  const TCustomTxtGenerator2* generator = TextGenerator();
-  if ((HasFlag(ofHandles) && ActiveHandle != 0) || generator == nullptr) {
-    DrawShape();
-    return;
-  }
-  switch (generator->WhileMoving()) {
-    case DispOutline: DrawShape(); break;
-    case DispText:
-      InvalidateBounds();
-      PrepareXorPen();
-      break;
-    case DispBoth:
-      DrawShape();
-      InvalidateBounds();
-      PrepareXorPen();
-      break;
+  const TWhileMoving shows = MovingShows();
+  if (shows != DispText) DrawShape();
+  if (shows != DispOutline) {
+    InvalidateBounds();
+    PrepareXorPen();
   }
 }
 

@@ -74,6 +74,7 @@ protected:
   // Selects the font, the colour and a clear background for drawing the text; answers where
   // its first line starts (the start corner moved by the alignment of a WYSIWYG text).
   TPoint BeginTextOutput(COLORREF Color);
+  TWhileMoving MovingShows();
   // The extent of S with the font selected into the canvas of the current scale.
   static TSize Extent(const std::string& S);
   // Measures with the fixed extents of a WYSIWYG text in force.
