@@ -119,6 +119,8 @@ public:
 
   TBreakList* Breaks() const { return FBreaks.get(); }
   Integer LineCount() const;
+  // The width the text was last broken within by SetBreakWidth; 0 before the first time.
+  Integer BreakWidth() const { return FBrokenWithin.value_or(0); }
   void GetLine(Integer I, std::string& S) const;
   void BreakByWidth(Integer W);
   void BreakByChars(Integer N);

@@ -307,7 +307,8 @@ std::string TForm2::ProgramDir() {
 void TForm2::open1Click(TObject*) {
   OpenDialog1->InitialDir = ProgramDir();
   if (!OpenDialog1->Execute()) return;
-  pwDrawbox1->DataModule()->Clear();
+  // The load replaces the drawing only once the file has been read whole; a damaged file leaves
+  // the drawing on the screen as it was instead of an empty one.
   pwDrawbox1->DataModule()->LoadFromFile(OpenDialog1->FileName);
   pwDrawbox1->SetZoom(0);
 }

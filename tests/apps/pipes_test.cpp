@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -49,10 +50,27 @@ protected:
   }
   // A chain of pipes through the given client points, then back to the select tool.
   void DrawChain(std::initializer_list<TPoint> Points) {
-    form->PipesBtn->Click();
+    InjectClick(*form->PipesBtn);
     for (TPoint p : Points) Click(p);
     RightClick({5, 5});
     RightClick({5, 5});
+  }
+  bool Menu(std::initializer_list<std::string_view> Path) {
+    const bool chosen = InjectMenuChoice(form->Handle(), Path);
+    ProcessMessages();
+    return chosen;
+  }
+  std::vector<Byte> Saved(const std::string& Path) {
+    dialogs.FileAnswer = Path;
+    EXPECT_TRUE(Menu({"File", "save"}));
+    TMemoryStream file;
+    file.LoadFromFile(Path);
+    return file.Bytes();
+  }
+  std::vector<std::string> LabelTexts() {
+    std::vector<std::string> texts;
+    for (TTxtLabObj* label : All<TTxtLabObj>()) texts.push_back(label->GetText());
+    return texts;
   }
   template <typename T>
   std::vector<T*> All() {
@@ -96,10 +114,13 @@ TEST_F(DuctorTest, StartsWithThreeLayersTheSelectToolAndTheScale) {
   EXPECT_EQ(form->DataMod->SelectedList()->Count(), 0);
 }
 
-TEST_F(DuctorTest, PipesCarryMaterialAndDiameterAndTheirLabelsSitInTheMiddle) {
-  form->MaterialCombo->SetText("Steel42");
-  form->DNCombo->SetText("150");
-  DrawChain({{100, 100}, {300, 100}, {300, 300}});
+TEST_F(DuctorTest, TypedMaterialAndDiameterGoIntoThePipesAndTheirLabels) {
+  InjectClick(*form->PipesBtn);
+  InjectTyping(*form->MaterialCombo, "Steel42");
+  InjectTyping(*form->DNCombo, "150");
+  EXPECT_EQ(form->MaterialCombo->Text(), "Steel42");
+  for (TPoint p : {TPoint{100, 100}, TPoint{300, 100}, TPoint{300, 300}}) Click(p);
+  RightClick({5, 5});
   const auto pipes = All<TPipeObj>();
   ASSERT_EQ(pipes.size(), 2u);
   EXPECT_EQ(pipes[0]->Material(), "Steel") << "cut to five characters";
@@ -108,15 +129,21 @@ TEST_F(DuctorTest, PipesCarryMaterialAndDiameterAndTheirLabelsSitInTheMiddle) {
   const auto texts = All<TTextWbrkObj>();
   ASSERT_EQ(texts.size(), 2u);
   EXPECT_EQ(texts[0]->GetText(), "Steel42 DN:150 k:1.0") << "the label shows the whole text";
-  for (std::size_t i = 0; i < 2; ++i) {
-    TPipeObj* p = pipes[i];
-    EXPECT_NEAR(texts[i]->GetX(), (p->GetX() + p->GetX2()) / 2.0, 0.5);
-    EXPECT_NEAR(texts[i]->GetY(), (p->GetY() + p->GetY2()) / 2.0, 0.5);
-  }
-  EXPECT_EQ(texts[0]->TextWidth() <= 150, true) << "a horizontal pipe wraps its label at 150";
-  // Three nodes, each with its number label.
-  EXPECT_EQ(All<TTxtLabObj>().size(), 3u);
-  EXPECT_EQ(All<TTxtLabObj>()[1]->GetText(), std::to_string(pipes[0]->EndMaster()->ID()));
+  EXPECT_EQ(texts[0]->BreakWidth(), 150) << "a horizontal pipe";
+  EXPECT_EQ(texts[1]->BreakWidth(), 100) << "a vertical pipe";
+  // A pipe that starts and ends on one node has no length and counts as steep.
+  Click({200, 200});
+  Click({200, 200});
+  RightClick({5, 5});
+  ASSERT_EQ(All<TPipeObj>().size(), 3u);
+  EXPECT_EQ(All<TPipeObj>()[2]->PipeLength(), 0.0);
+  EXPECT_EQ(All<TTextWbrkObj>()[2]->BreakWidth(), 100);
+  // A diameter that is no number stops the pipe's data with the platform's message.
+  InjectTyping(*form->DNCombo, "DN1");
+  Click({100, 250});
+  Click({300, 250});
+  ASSERT_FALSE(dialogs.Messages.empty());
+  EXPECT_EQ(dialogs.Messages.back().Text, "'DN1' ist kein gültiger Integerwert.");
 }
 
 TEST_F(DuctorTest, TheLengthSumAddsTheStraightLengthsInMetres) {
@@ -155,35 +182,31 @@ TEST_F(DuctorTest, PipeRecordsAndTheInformationDialog) {
   EXPECT_LE(texts[0]->TextWidth(), 100) << "a vertical pipe wraps its label at 100";
 }
 
-TEST_F(DuctorTest, ADrawingSavedAndOpenedComesBackWhole) {
-  DrawChain({{100, 100}, {300, 100}, {300, 300}});
-  const std::string path = testing::TempDir() + "ductor_test.rhr";
-  dialogs.FileAnswer = path;
-  form->save1->Click();
-  TMemoryStream saved;
-  saved.LoadFromFile(path);
-  // Read back at the same scale, the drawing saves to the same bytes.
-  form->DataMod->LoadFromFile(path);
-  form->DataMod->SaveToFile(path);
-  TMemoryStream again;
-  again.LoadFromFile(path);
-  EXPECT_EQ(again.Bytes(), saved.Bytes());
-  // "open" replaces the drawing and fits it into the window.
-  DrawChain({{50, 250}, {80, 280}});
-  ASSERT_EQ(All<TPipeObj>().size(), 3u);
-  form->open1->Click();
-  EXPECT_EQ(All<TPipeObj>().size(), 2u);
-  for (TPipeObj* p : All<TPipeObj>()) EXPECT_NE(p->EndMaster(), nullptr);
-  EXPECT_LT(form->pwDrawbox1->ScaleSetting()->Rcp_Scale(), 1000) << "fitted";
-  std::remove(path.c_str());
-  dialogs.FileAnswer.clear();
-  form->open1->Click();  // cancelled: nothing changes
-  EXPECT_EQ(All<TPipeObj>().size(), 2u);
-}
+// A user's session, through the mouse and the keyboard only.
+TEST_F(DuctorTest, AUserDrawsInspectsMeasuresMovesHidesSavesAndOpensANetwork) {
+  InjectClick(*form->PipesBtn);
+  EXPECT_TRUE(form->MaterialCombo->Visible() && form->DNCombo->Visible());
+  EXPECT_FALSE(form->DelBtn->Visible());
+  for (TPoint p : {TPoint{100, 100}, TPoint{300, 100}, TPoint{300, 300}}) Click(p);
+  RightClick({5, 5});
+  RightClick({5, 5});
+  EXPECT_EQ(form->pwDrawbox1->ActiveTool(), form->MarkMove1);
+  EXPECT_TRUE(form->DelBtn->Visible());
+  EXPECT_FALSE(form->MaterialCombo->Visible() || form->DNCombo->Visible() || form->MaterialLab->Visible());
+  EXPECT_EQ(LabelTexts(), (std::vector<std::string>{"1", "2", "3"}));
+  const auto pipes = All<TPipeObj>();
+  const auto texts = All<TTextWbrkObj>();
+  ASSERT_EQ(pipes.size(), 2u);
+  ASSERT_EQ(texts.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    EXPECT_EQ(texts[i]->GetText(), "PVC DN:100 k:1.0");
+    EXPECT_EQ(texts[i]->GetMaster(), pipes[i]);
+    EXPECT_NEAR(texts[i]->GetX(), (pipes[i]->GetX() + pipes[i]->GetX2()) / 2.0, 0.5);
+    EXPECT_NEAR(texts[i]->GetY(), (pipes[i]->GetY() + pipes[i]->GetY2()) / 2.0, 0.5);
+  }
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0) << "no band left behind";
 
-TEST_F(DuctorTest, ADoubleClickOnAPipeShowsItsInformation) {
-  DrawChain({{100, 100}, {300, 100}});
-  TPipeObj* pipe = All<TPipeObj>()[0];
+  // A double click on the first pipe shows what it is made of.
   std::vector<std::string> shown;
   dialogs.OnForm = [&](TForm& Form) {
     auto& editor = dynamic_cast<TPipeEditor&>(Form);
@@ -196,8 +219,70 @@ TEST_F(DuctorTest, ADoubleClickOnAPipeShowsItsInformation) {
   InjectMouseRelease(Box(), TInjectedButton::Left, {200, 100});
   ProcessMessages();
   EXPECT_EQ(dialogs.FormsShown, std::vector<std::string>{"Pipe Information"});
-  EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(pipe->ID()), std::to_string(pipe->Master()->ID()),
-                                             std::to_string(pipe->EndMaster()->ID()), "100", "PVC"}));
+  EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(pipes[0]->ID()), std::to_string(pipes[0]->Master()->ID()),
+                                             std::to_string(pipes[0]->EndMaster()->ID()), "100", "PVC"}));
+
+  // The sum of both lengths, in metres, exactly as the two pipes give it.
+  ASSERT_TRUE(Menu({"Calculation", "Length"}));
+  char expected[64];
+  std::snprintf(expected, sizeof expected, "Sum of the pipe lengths is %10.2f m",
+                pipes[0]->PipeLength() + pipes[1]->PipeLength());
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text, expected);
+  EXPECT_EQ(dialogs.Messages[0].Type, mtInformation);
+  EXPECT_NEAR(pipes[0]->PipeLength(), form->pwDrawbox1->ScaleSetting()->PixelsToWorld(200) / 10.0, 0.2)
+      << "200 pixels at 1:1000, in metres";
+
+  // Dragging the middle node brings both pipe ends and its number along.
+  TpwObject* node = pipes[0]->EndMaster();
+  TTxtLabObj* label = All<TTxtLabObj>()[1];
+  const TPoint nodeBefore{node->GetX(), node->GetY()};
+  const TPoint labelBefore{label->GetX(), label->GetY()};
+  Click({300, 100});
+  InjectMousePress(Box(), TInjectedButton::Left, {300, 100});
+  InjectMouseMove(Box(), {301, 101}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseMove(Box(), {340, 60}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseRelease(Box(), TInjectedButton::Left, {340, 60});
+  ProcessMessages();
+  EXPECT_GT(node->GetX(), nodeBefore.X);
+  EXPECT_EQ((TPoint{pipes[0]->GetX2(), pipes[0]->GetY2()}), (TPoint{node->GetX(), node->GetY()}));
+  EXPECT_EQ((TPoint{pipes[1]->GetX(), pipes[1]->GetY()}), (TPoint{node->GetX(), node->GetY()}));
+  EXPECT_EQ((TPoint{label->GetX() - labelBefore.X, label->GetY() - labelBefore.Y}),
+            (TPoint{node->GetX() - nodeBefore.X, node->GetY() - nodeBefore.Y}));
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0) << "no outline left behind";
+
+  // "Layers" hides the pipe texts and shows them again.
+  ASSERT_TRUE(Menu({"View", "Layers", "Text"}));
+  EXPECT_FALSE(form->DataMod->GetLayer(3)->Visible());
+  EXPECT_FALSE(form->Layers->Items(2)->Checked());
+  ASSERT_TRUE(Menu({"View", "Layers", "Text"}));
+  EXPECT_TRUE(form->DataMod->GetLayer(3)->Visible());
+
+  // Saved, replaced by "open" and fitted into the window. The texts measure themselves at the
+  // new scale; back at the scale they were drawn at, the drawing saves to the same bytes.
+  const std::string path = testing::TempDir() + "ductor_e2e.rhr";
+  const std::vector<Byte> saved = Saved(path);
+  ASSERT_TRUE(Menu({"View", "Scales", "1/5000"}));
+  DrawChain({{50, 250}, {80, 280}});
+  ASSERT_EQ(All<TPipeObj>().size(), 3u);
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(Menu({"File", "open"}));
+  EXPECT_EQ(All<TPipeObj>().size(), 2u);
+  const Integer fitted = form->pwDrawbox1->ScaleSetting()->Rcp_Scale();
+  EXPECT_TRUE(fitted >= 500 && fitted < 5000) << fitted;
+  EXPECT_EQ(form->MLab->Caption(), "M 1:" + std::to_string(fitted));
+  TRect extent;
+  form->DataMod->GetExtent(extent);
+  TRect client;
+  GetClientRect(Box(), &client);
+  TScaleSetting* scale = form->pwDrawbox1->ScaleSetting();
+  EXPECT_LE(scale->WorldToPixels(extent.Right - extent.Left), client.Right) << "the drawing fits the window";
+  EXPECT_LE(scale->WorldToPixels(std::abs(extent.Bottom - extent.Top)), client.Bottom);
+  ASSERT_TRUE(Menu({"View", "Scales", "1/1000"}));
+  EXPECT_EQ(Saved(path), saved);
+  std::remove(path.c_str());
 }
 
 TEST_F(DuctorTest, TheHelpButtonShowsTopic700WhichTellsHowToDraw) {
@@ -214,32 +299,59 @@ TEST_F(DuctorTest, TheHelpButtonShowsTopic700WhichTellsHowToDraw) {
   EXPECT_EQ(HelpTopicPage(DUCTOR3_HELP, 701), "");
 }
 
-TEST_F(DuctorTest, LayersHideAndShowAndANodeDragBringsItsPipesAndLabel) {
+TEST_F(DuctorTest, AFileOfAnotherApplicationOpensLikeAnyOther) {
   DrawChain({{100, 100}, {300, 100}});
-  ASSERT_EQ(form->Layers->Items(2)->Caption(), "Text");
-  form->Layers->Items(2)->Click();
-  EXPECT_FALSE(form->DataMod->GetLayer(3)->Visible());
-  EXPECT_EQ(form->DataMod->GetObjectCount(), 1 + 4) << "the pipe, two nodes and their labels";
-  form->Layers->Items(2)->Click();
-  EXPECT_TRUE(form->DataMod->GetLayer(3)->Visible());
+  const std::string path = testing::TempDir() + "ductor_other.rhr";
+  TpwApplication* app = form->pwDrawbox1->Application();
+  app->SetAppID(7);
+  app->SetVersionBuild(99);
+  const std::vector<Byte> other = Saved(path);
+  app->SetAppID(0);
+  app->SetVersionBuild(8);
+  DrawChain({{50, 250}, {80, 280}, {120, 250}});
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(Menu({"File", "open"}));
+  EXPECT_TRUE(dialogs.Messages.empty());
+  EXPECT_EQ(All<TPipeObj>().size(), 1u);
+  EXPECT_EQ(LabelTexts(), (std::vector<std::string>{"1", "2"}));
+  std::remove(path.c_str());
+}
 
-  TPipeObj* pipe = All<TPipeObj>()[0];
-  TpwObject* node = pipe->Master();
-  TTxtLabObj* label = All<TTxtLabObj>()[0];
-  const TPoint labelBefore{label->GetX(), label->GetY()};
-  const TPoint nodeBefore{node->GetX(), node->GetY()};
-  Click({100, 100});
-  Move({100, 100});
-  InjectMousePress(Box(), TInjectedButton::Left, {100, 100});
-  InjectMouseMove(Box(), {101, 101}, MK_LBUTTON);
-  ProcessMessages();
-  InjectMouseMove(Box(), {100, 160}, MK_LBUTTON);
-  ProcessMessages();
-  InjectMouseRelease(Box(), TInjectedButton::Left, {100, 160});
-  ProcessMessages();
-  EXPECT_GT(node->GetY(), nodeBefore.Y);
-  EXPECT_EQ((TPoint{pipe->GetX(), pipe->GetY()}), (TPoint{node->GetX(), node->GetY()}));
-  EXPECT_EQ(label->GetY() - labelBefore.Y, node->GetY() - nodeBefore.Y);
+// A damaged file gives a message and leaves the drawing on the screen as it was.
+TEST_F(DuctorTest, ADamagedFileLeavesTheDrawingAsItWas) {
+  DrawChain({{100, 100}, {300, 100}, {300, 300}});
+  const std::string good = testing::TempDir() + "ductor_good.rhr";
+  const std::vector<Byte> before = Saved(good);
+  struct Damage {
+    const char* what;
+    std::function<std::vector<Byte>(std::vector<Byte>)> apply;
+  };
+  const std::vector<Damage> damages{
+      {"empty", [](std::vector<Byte>) { return std::vector<Byte>{}; }},
+      {"header cut", [](std::vector<Byte> b) { return std::vector<Byte>(b.begin(), b.begin() + 10); }},
+      {"body cut in half", [](std::vector<Byte> b) { return std::vector<Byte>(b.begin(), b.begin() + b.size() / 2); }},
+      {"last bytes missing", [](std::vector<Byte> b) { return std::vector<Byte>(b.begin(), b.end() - 3); }},
+      {"body overwritten", [](std::vector<Byte> b) {
+         for (std::size_t i = b.size() / 3; i < b.size(); ++i) b[i] = 0xEE;
+         return b;
+       }},
+  };
+  const std::string bad = testing::TempDir() + "ductor_bad.rhr";
+  for (const Damage& damage : damages) {
+    TMemoryStream file;
+    const std::vector<Byte> bytes = damage.apply(before);
+    file.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    file.SaveToFile(bad);
+    dialogs.Messages.clear();
+    dialogs.FileAnswer = bad;
+    ASSERT_TRUE(Menu({"File", "open"}));
+    EXPECT_FALSE(dialogs.Messages.empty()) << damage.what;
+    EXPECT_EQ(All<TPipeObj>().size(), 2u) << damage.what;
+    ASSERT_TRUE(Menu({"View", "Scales", "1/1000"}));
+    EXPECT_EQ(Saved(good), before) << damage.what;
+  }
+  std::remove(good.c_str());
+  std::remove(bad.c_str());
 }
 
 }  // namespace

@@ -89,21 +89,29 @@ struct Scene {
     InjectMouseRelease(box->Handle(), TInjectedButton::Right, p);
   }
 
-  // The box image as it stands against a fresh paint of the same document: what differs is
-  // residue of drawing in exclusive-or or not-xor.
-  Integer PixelsUnlikeAFreshPaint() {
-    ProcessMessages();
-    std::vector<LongWord> shown;
-    for (Integer y = 0; y < 300; ++y)
-      for (Integer x = 0; x < 400; ++x) shown.push_back(At(x, y));
-    box->Invalidate();
-    Paint();
-    Integer differing = 0;
-    for (Integer y = 0; y < 300; ++y)
-      for (Integer x = 0; x < 400; ++x) differing += shown[static_cast<std::size_t>(y * 400 + x)] != At(x, y);
-    return differing;
-  }
+  Integer PixelsUnlikeAFreshPaint() const;
 };
+
+// The box image as it stands against a fresh paint of the same document: what differs is residue
+// of drawing in exclusive-or or not-xor.
+inline Integer PixelsUnlikeAFreshPaint(TWinControl& Box) {
+  ProcessMessages();
+  TRect client;
+  GetClientRect(Box.Handle(), &client);
+  std::vector<LongWord> shown;
+  for (Integer y = 0; y < client.Bottom; ++y)
+    for (Integer x = 0; x < client.Right; ++x) shown.push_back(GetClientPixel(Box.Handle(), x, y));
+  Box.Invalidate();
+  ProcessMessages();
+  UpdateWindow(Box.Handle());
+  Integer differing = 0;
+  std::size_t i = 0;
+  for (Integer y = 0; y < client.Bottom; ++y)
+    for (Integer x = 0; x < client.Right; ++x) differing += shown[i++] != GetClientPixel(Box.Handle(), x, y);
+  return differing;
+}
+
+inline Integer Scene::PixelsUnlikeAFreshPaint() const { return ::PixelsUnlikeAFreshPaint(*box); }
 
 inline constexpr LongWord RedPixel = 0x0000FF;
 inline constexpr LongWord WhitePixel = 0xFFFFFF;
