@@ -51,6 +51,8 @@ public:
   explicit TScaleSetting(TCanvas* Canvas);
 
   TCanvas* Canvas() const { return FCanvas; }
+  // A setting made for another device (a printer page) draws on that device's canvas.
+  void SetCanvas(TCanvas* Value) { FCanvas = Value; }
 
   // Published properties.
   Integer BlankZone() const { return FBlankZone; }

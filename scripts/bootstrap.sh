@@ -13,6 +13,7 @@ packages=(
   libbenchmark-dev
   fonts-liberation        # stand-ins for Arial and Times New Roman
   xvfb                    # a real X display for screenshots
+  poppler-utils           # pdftoppm: the printing tests look at the PDF pages they write
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(
