@@ -9,6 +9,7 @@
 #include "objects/object_base.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/system.h"
+#include "platform/ui/forms.h"
 #include "tools/creators.h"
 #include "tools/mouse_tool.h"
 
@@ -72,6 +73,7 @@ void TCustomDrawBox::Loaded() {
   EnsureDataModule();
   CurrentScale = FScaleSetting.get();
   ForEachTool([](TMouseTool* tool, bool&) { tool->BoxLoaded(); }, [](TMouseTool*) { return true; });
+  FRuntimeLoaded = true;
 }
 
 void TCustomDrawBox::EnsureDataModule() {
@@ -147,6 +149,18 @@ void TCustomDrawBox::PaintObject(TpwObject* Obj, const TRect& R) {
 
 void TCustomDrawBox::PaintContents() {
   if (ComponentState().Contains(csDesigning)) return;
+  if (!FRuntimeLoaded) {
+    // Without its loading the box has no mapping, no data module and no tools that know it:
+    // whatever it drew would be wrong. It shows its background and says once what is missing.
+    if (FNotLoadedReported) return;
+    FNotLoadedReported = true;
+    // Reported rather than raised: a paint may come from any caller, and none can mend this.
+    ::Application()->ShowException(
+        EInvalidOperation("The drawing box \"" + Name() +
+                          "\" is shown but was never loaded: make the form's components inside "
+                          "LoadComponent, which tells each of them that the form is complete."));
+    return;
+  }
   TControlCanvas* canvas = Canvas();
   FScaleSetting->ApplyMapping(canvas->Handle());
   TRect visible;

@@ -135,6 +135,8 @@ private:
   TpwObject* FBoxObjects[2] = {nullptr, nullptr};
   LongWord FClipboardFormat = 0;
   bool FPredefinePending = false;
+  bool FRuntimeLoaded = false;    // Loaded ran outside the form designer
+  bool FNotLoadedReported = false;
 };
 
 class TpwDrawbox : public TCustomDrawBox {

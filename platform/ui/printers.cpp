@@ -136,6 +136,11 @@ std::string TPrintService::TargetName(const TPrintJobSettings& Settings) {
   return (system.isNull() ? PdfPath(Settings) : system.printerName()).toStdString();
 }
 
+bool TPrintService::PrintsToFile(const TPrintJobSettings&) {
+  EnsureWidgetApplication();
+  return QPrinterInfo::defaultPrinter().isNull();
+}
+
 TPrintService& PrintService() { return InstalledService != nullptr ? *InstalledService : DefaultService(); }
 
 TPrintService* SetPrintService(TPrintService* Service) { return std::exchange(InstalledService, Service); }

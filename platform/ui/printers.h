@@ -48,6 +48,8 @@ public:
   virtual TDeviceCaps DeviceCaps(const TPrintJobSettings& Settings);
   // The name of the target: the printer's, or the PDF file's path.
   virtual std::string TargetName(const TPrintJobSettings& Settings);
+  // True when the pages go to a file rather than to a printer, so that a program may ask where.
+  virtual bool PrintsToFile(const TPrintJobSettings& Settings);
 };
 
 TPrintService& PrintService();
@@ -65,6 +67,7 @@ public:
   std::unique_ptr<TPrintJob> StartJob(const TPrintJobSettings& Settings) override;
   TDeviceCaps DeviceCaps(const TPrintJobSettings& Settings) override;
   std::string TargetName(const TPrintJobSettings& Settings) override;
+  bool PrintsToFile(const TPrintJobSettings&) override { return false; }
 
   // The pages of the last job, and whether it was finished (not aborted).
   Integer PageCount() const { return static_cast<Integer>(FPages.size()); }

@@ -8,6 +8,7 @@
 #include "objects/scene.h"
 #include "platform/core/system.h"
 #include "platform/ui/input.h"
+#include "platform/ui/scripted_dialogs.h"
 #include "platform/ui/std_controls.h"
 #include "tools/mouse_tool.h"
 
@@ -397,3 +398,30 @@ TEST(MouseTool, ButtonsActivateToolsAndDefaultsComeBack) {
 
 }  // namespace
 
+
+namespace {
+
+// A box made outside LoadComponent never hears that its form is complete.
+TEST(DrawBox, ABoxShownWithoutLoadingSaysWhatIsMissingOnce) {
+  ScriptedDialogs dialogs;
+  auto form = std::make_unique<TWinControl>(nullptr);
+  form->SetBounds(0, 0, 200, 100);
+  auto* box = new TpwDrawbox(form.get());
+  box->SetName("Loose");
+  box->SetBounds(0, 0, 200, 100);
+  box->SetParent(form.get());
+  for (int paint = 0; paint < 2; ++paint) {
+    box->Invalidate();
+    ProcessMessages();
+    UpdateWindow(box->Handle());
+  }
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_NE(dialogs.Messages[0].Text.find("\"Loose\" is shown but was never loaded"), std::string::npos);
+  EXPECT_NE(dialogs.Messages[0].Text.find("LoadComponent"), std::string::npos);
+
+  // Loaded as a form loads it, the same box draws.
+  Scene scene;
+  EXPECT_EQ(dialogs.Messages.size(), 1u);
+}
+
+}  // namespace
