@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "apps/pipes/pipe_object.h"
+#include "document/drawing_file.h"
 #include "platform/core/system.h"
 #include "platform/ui/cursors.h"
 #include "text/text_object.h"
@@ -20,6 +21,7 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
   SetPosition(poScreenCenter);
   OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
   OnDestroy = [this](TObject* Sender) { FormDestroy(Sender); };
+  OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
   // Keys reach the drawing from the start.
   OnShow = [this](TObject*) { pwDrawbox1->SetFocus(); };
   LoadComponent(*this, [this] {
@@ -45,6 +47,11 @@ void TForm2::BuildMenu() {
   TMenuItem* file = Item(this, MainMenu1->Items(), "File");
   open1 = Item(this, file, "open", [this](TObject* S) { open1Click(S); });
   save1 = Item(this, file, "save", [this](TObject* S) { save1Click(S); });
+  TMenuItem* edit = Item(this, MainMenu1->Items(), "Edit");
+  Undo1 = Item(this, edit, "Undo", [this](TObject* S) { Undo1Click(S); });
+  Undo1->SetShortCut(ShortCut('Z', {ssCtrl}));
+  Redo1 = Item(this, edit, "Redo", [this](TObject* S) { Redo1Click(S); });
+  Redo1->SetShortCut(ShortCut('Y', {ssCtrl}));
   TMenuItem* view = Item(this, MainMenu1->Items(), "View");
   TMenuItem* scales = Item(this, view, "Scales");
   auto full = [this](TObject* S) { Full1Click(S); };
@@ -141,6 +148,10 @@ void TForm2::BuildDrawing() {
   app->SetVersionRelease(0);
   app->SetVersionBuild(8);
   pwDrawbox1->SetScrollAnchor(false);
+  // The box keeps every key while it has the focus; the menu's shortcuts are passed on here.
+  pwDrawbox1->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
+    if (MainMenu1->IsShortCut(Key, Shift)) Key = 0;
+  };
   pwDrawbox1->SetParent(this);
 
   DataMod = new TLayerModule(this);
@@ -148,6 +159,9 @@ void TForm2::BuildDrawing() {
   DataMod->SetDrawForm(pwDrawbox1);
   DataMod->SetMenuVisibleLay(Layers);
   DataMod->OnInitLayers = [this](TObject* S) { DataModInitLayers(S); };
+  // Undo and redo are built on the module's backups.
+  DataMod->SetUndoFunction({unMove, unCreate, unDelete});
+  DataMod->OnBackup = [this](TObject* S, TBackupMode Mode) { DataModBackup(S, Mode); };
   pwDrawbox1->SetDataModule(DataMod);
 
   Pipe = new TLineDepends(this);
@@ -243,7 +257,10 @@ void TForm2::BuildDrawing() {
 
 // --- handlers -------------------------------------------------------------------------------
 
-void TForm2::FormCreate(TObject*) { ::Application()->SetHelpFile("Examples.hlp"); }
+void TForm2::FormCreate(TObject*) {
+  ::Application()->SetHelpFile("Examples.hlp");
+  FSavedBody = DocumentBody();
+}
 void TForm2::FormDestroy(TObject*) { ::Application()->HelpCommand(HELP_QUIT, 0); }
 void TForm2::HelpBtnClick(TObject*) { ::Application()->HelpContext(700); }
 
@@ -305,17 +322,24 @@ std::string TForm2::ProgramDir() {
 }
 
 void TForm2::open1Click(TObject*) {
+  if (!ConfirmDiscard()) return;
   OpenDialog1->InitialDir = ProgramDir();
   if (!OpenDialog1->Execute()) return;
   // The load replaces the drawing only once the file has been read whole; a damaged file leaves
   // the drawing on the screen as it was instead of an empty one.
   pwDrawbox1->DataModule()->LoadFromFile(OpenDialog1->FileName);
   pwDrawbox1->SetZoom(0);
+  FSavedBody = DocumentBody();
 }
 
-void TForm2::save1Click(TObject*) {
+void TForm2::save1Click(TObject*) { SaveDrawing(); }
+
+bool TForm2::SaveDrawing() {
   SaveDialog1->InitialDir = ProgramDir();
-  if (SaveDialog1->Execute()) pwDrawbox1->DataModule()->SaveToFile(SaveDialog1->FileName);
+  if (!SaveDialog1->Execute()) return false;
+  pwDrawbox1->DataModule()->SaveToFile(SaveDialog1->FileName);
+  FSavedBody = DocumentBody();
+  return true;
 }
 
 void TForm2::Full1Click(TObject* Sender) {
@@ -336,3 +360,69 @@ std::string TForm2::LengthMessage() {
 }
 
 void TForm2::Length1Click(TObject*) { MessageDlg(LengthMessage(), mtInformation, TMsgDlgButtons{mbOK}, 0); }
+
+// --- undo, redo and unsaved changes -----------------------------------------------------------
+
+std::vector<Byte> TForm2::DocumentBody() {
+  TMemoryStream body;
+  DataMod->SaveToStream(body);
+  return body.Bytes();
+}
+
+void TForm2::RestoreBody(const std::vector<Byte>& Body) {
+  // No tool may hold on to objects of the drawing that goes.
+  pwDrawbox1->ActivateDefaultTool();
+  TMemoryStream body;
+  body.WriteBuffer(Body.data(), static_cast<Integer>(Body.size()));
+  body.SetPosition(0);
+  ResetFileHeader();
+  DataMod->LoadFromStream(body);
+  // A move announces its backup once the labels of the moved nodes are marked as moving with
+  // them; restored, they stand still again.
+  DataMod->SetModuleState(DataMod->ModuleState() | msAllLayers);
+  DataMod->ForEachObject(nullptr, [](TpwObject* Obj, void*) { Obj->ExcludeFlags(ofMovesWithMaster); });
+}
+
+// The kit announces every step that can be undone (a move, a pipe tool about to draw, a
+// deletion) before it changes anything: the drawing as it stands is the step's undo.
+void TForm2::DataModBackup(TObject*, TBackupMode) {
+  constexpr std::size_t MaxUndoSteps = 100;
+  std::vector<Byte> body = DocumentBody();
+  if (!FUndoSteps.empty() && FUndoSteps.back() == body) return;
+  FUndoSteps.push_back(std::move(body));
+  if (FUndoSteps.size() > MaxUndoSteps) FUndoSteps.erase(FUndoSteps.begin());
+  FRedoSteps.clear();
+}
+
+void TForm2::Undo1Click(TObject*) {
+  std::vector<Byte> now = DocumentBody();
+  // A pipe tool that was taken up and put down without drawing left a step that changed nothing.
+  while (!FUndoSteps.empty() && FUndoSteps.back() == now) FUndoSteps.pop_back();
+  if (FUndoSteps.empty()) return;
+  std::vector<Byte> before = std::move(FUndoSteps.back());
+  FUndoSteps.pop_back();
+  FRedoSteps.push_back(std::move(now));
+  RestoreBody(before);
+}
+
+void TForm2::Redo1Click(TObject*) {
+  if (FRedoSteps.empty()) return;
+  std::vector<Byte> after = std::move(FRedoSteps.back());
+  FRedoSteps.pop_back();
+  FUndoSteps.push_back(DocumentBody());
+  RestoreBody(after);
+}
+
+bool TForm2::Modified() { return DocumentBody() != FSavedBody; }
+
+bool TForm2::ConfirmDiscard() {
+  if (!Modified()) return true;
+  switch (MessageDlg("The drawing has changed. Save the changes?", mtConfirmation,
+                     TMsgDlgButtons{mbYes, mbNo, mbCancel}, 0)) {
+    case mrYes: return SaveDrawing();
+    case mrNo: return true;
+    default: return false;
+  }
+}
+
+void TForm2::FormCloseQuery(TObject*, bool& CanClose) { CanClose = ConfirmDiscard(); }

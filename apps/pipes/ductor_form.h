@@ -4,6 +4,8 @@
 // and diameter of the next pipes, the drawing box with its layer module, creators and select
 // tool, a status bar with the scale, and the menu (files, scales, layers, the length sum).
 
+#include <vector>
+
 #include "document/layer_module.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
@@ -48,6 +50,9 @@ public:
   TMenuItem* Full1 = nullptr;
   TMenuItem* Layers = nullptr;
   TMenuItem* Length1 = nullptr;
+  // Beyond the specified menu: "Edit" with undo and redo.
+  TMenuItem* Undo1 = nullptr;
+  TMenuItem* Redo1 = nullptr;
 
   // The handlers.
   void FormCreate(TObject* Sender);
@@ -71,8 +76,17 @@ public:
   void Full1Click(TObject* Sender);
   void Length1Click(TObject* Sender);
 
+  void Undo1Click(TObject* Sender);
+  void Redo1Click(TObject* Sender);
+  void DataModBackup(TObject* Sender, TBackupMode Mode);
+  void FormCloseQuery(TObject* Sender, bool& CanClose);
+
   // The text the length sum shows.
   std::string LengthMessage();
+  // Whether the drawing differs from the one last saved or opened.
+  bool Modified();
+  // Asks whether to save a changed drawing before it is replaced or closed: true to go on.
+  bool ConfirmDiscard();
 
 private:
   void BuildMenu();
@@ -80,4 +94,14 @@ private:
   void BuildDrawing();
   // The program's own directory, for the file dialogs.
   static std::string ProgramDir();
+  // The document body as the file holds it, and back.
+  std::vector<Byte> DocumentBody();
+  void RestoreBody(const std::vector<Byte>& Body);
+  // Saves through the save dialog; false when the user cancelled it.
+  bool SaveDrawing();
+
+  // Drawings before the steps that can be undone, the last step last, and after the steps undone.
+  std::vector<std::vector<Byte>> FUndoSteps;
+  std::vector<std::vector<Byte>> FRedoSteps;
+  std::vector<Byte> FSavedBody;
 };

@@ -7,6 +7,8 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/gdi.h"
+#include "platform/ui/forms.h"
+#include "platform/ui/menus.h"
 #include "platform/ui/private/qt_window.h"
 
 namespace {
@@ -71,7 +73,8 @@ TShiftState KeysToShiftState(WPARAM Keys) {
 
 TShiftState KeyboardShiftState() {
   EnsureWidgetApplication();
-  return KeysToShiftState(KeyStateOf(QApplication::queryKeyboardModifiers(), QApplication::mouseButtons()));
+  const Qt::KeyboardModifiers modifiers = KeyEventModifiers().value_or(QApplication::queryKeyboardModifiers());
+  return KeysToShiftState(KeyStateOf(modifiers, QApplication::mouseButtons()));
 }
 
 // --- TControl -------------------------------------------------------------------------------
@@ -578,7 +581,15 @@ void TWinControl::WMKillFocus(TMessage& Message) {
   DefaultHandler(Message);
 }
 
-void TWinControl::CNKeyDown(TMessage& Message) { DefaultHandler(Message); }
+void TWinControl::CNKeyDown(TMessage& Message) {
+  DefaultHandler(Message);
+  if (Message.Result != 0) return;
+  // A key no control wants as a dialog key may be a shortcut of the form's menu.
+  TForm* form = GetParentForm(this);
+  if (form != nullptr && form->Menu() != nullptr &&
+      form->Menu()->IsShortCut(static_cast<Word>(Message.WParam), KeyboardShiftState()))
+    Message.Result = KeyTakenAsShortCut;
+}
 void TWinControl::CNKeyUp(TMessage& Message) { DefaultHandler(Message); }
 
 void TWinControl::KeyDown(Word& Key, TShiftState Shift) {

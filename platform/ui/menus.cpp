@@ -19,6 +19,26 @@ void FillContainer(QWidget* Container, TMenuItem& Item) {
   for (Integer i = 0; i < Item.Count(); ++i) Container->addAction(NativeAction(*Item.Items(i)));
 }
 
+QKeyCombination ShortCutKeys(TShortCut Value) {
+  Qt::KeyboardModifiers modifiers;
+  if (Value & scShift) modifiers |= Qt::ShiftModifier;
+  if (Value & scCtrl) modifiers |= Qt::ControlModifier;
+  if (Value & scAlt) modifiers |= Qt::AltModifier;
+  return QKeyCombination(modifiers, static_cast<Qt::Key>(QtKeyOf(Value & 0xFF)));
+}
+
+bool ChooseShortCut(TMenuItem& Item, TShortCut Key) {
+  if (!Item.Enabled() || !Item.Visible()) return false;
+  if (Item.Count() == 0) {
+    if (Item.ShortCut() != Key) return false;
+    Item.Click();
+    return true;
+  }
+  for (Integer i = 0; i < Item.Count(); ++i)
+    if (ChooseShortCut(*Item.Items(i), Key)) return true;
+  return false;
+}
+
 void ApplyState(QAction* Action, const TMenuItem& Item) {
   // A separator carries no text: some styles draw a separator's text as a section title.
   const bool separator = Item.Caption() == "-";
@@ -29,6 +49,10 @@ void ApplyState(QAction* Action, const TMenuItem& Item) {
   // Choosing a command never checks it by itself: only Checked does.
   Action->setCheckable(Item.Checked() || Item.RadioItem());
   Action->setChecked(Item.Checked());
+  // The key is shown in the menu; the form dispatches it (IsShortCut), so that a control with
+  // the focus can keep it for itself.
+  Action->setShortcutContext(Qt::WidgetShortcut);
+  Action->setShortcut(Item.ShortCut() == 0 ? QKeySequence() : QKeySequence(ShortCutKeys(Item.ShortCut())));
 }
 
 void ApplyRadioGroup(TMenuItem& Item) {
@@ -171,6 +195,28 @@ void TMenuItem::Remove(TMenuItem* Item) {
 
 void TMenuItem::Clear() {
   while (!FItems.empty()) delete FItems.back();
+}
+
+TShortCut ShortCut(Word Key, TShiftState Shift) {
+  TShortCut result = Key & 0xFF;
+  if (Shift.Contains(ssShift)) result |= scShift;
+  if (Shift.Contains(ssCtrl)) result |= scCtrl;
+  if (Shift.Contains(ssAlt)) result |= scAlt;
+  return result;
+}
+
+void TMenuItem::SetShortCut(TShortCut Value) {
+  if (Value == FShortCut) return;
+  FShortCut = Value;
+  StateChanged();
+}
+
+bool TMenu::IsShortCut(Word Key, TShiftState Shift) {
+  const TShortCut key = ShortCut(Key, Shift);
+  if ((key & 0xFF) == 0) return false;
+  for (Integer i = 0; i < FItems->Count(); ++i)
+    if (ChooseShortCut(*FItems->Items(i), key)) return true;
+  return false;
 }
 
 void TMenuItem::Click() {

@@ -10,6 +10,7 @@
 
 #include "platform/core/classes.h"
 #include "platform/core/exceptions.h"
+#include "platform/ui/controls.h"
 #include "platform/ui/window.h"
 
 class TForm;
@@ -17,6 +18,14 @@ class TMenu;
 
 // Index errors and misuse of the item tree.
 class EMenuError : public Exception { using Exception::Exception; };
+
+// A key with its modifiers, as menus name them: the virtual key in the low byte, scShift, scCtrl
+// and scAlt above it. 0 is no shortcut.
+using TShortCut = Word;
+inline constexpr TShortCut scShift = 0x2000;
+inline constexpr TShortCut scCtrl = 0x4000;
+inline constexpr TShortCut scAlt = 0x8000;
+TShortCut ShortCut(Word Key, TShiftState Shift);
 
 class TMenuItem : public TComponent {
 public:
@@ -38,6 +47,9 @@ public:
   void SetEnabled(bool Value);
   bool Visible() const { return FVisible; }
   void SetVisible(bool Value);
+  // Shown beside the caption; the form chooses the item when its key is pressed (IsShortCut).
+  TShortCut ShortCut() const { return FShortCut; }
+  void SetShortCut(TShortCut Value);
 
   Integer Count() const { return static_cast<Integer>(FItems.size()); }
   TMenuItem* Items(Integer Index) const;
@@ -75,6 +87,7 @@ private:
   Byte FGroupIndex = 0;
   bool FEnabled = true;
   bool FVisible = true;
+  TShortCut FShortCut = 0;
   TMenuItem* FParent = nullptr;
   TMenu* FMenu = nullptr;  // set on the root item only
   std::vector<TMenuItem*> FItems;
@@ -87,6 +100,9 @@ public:
   ~TMenu() override;
   // The invisible root whose sub-items are the menu's top level.
   TMenuItem* Items() const { return FItems.get(); }
+  // Chooses the enabled, visible item whose shortcut is this key (its parents enabled and
+  // visible too); true when there was one.
+  bool IsShortCut(Word Key, TShiftState Shift);
 
 protected:
   friend class TMenuItem;

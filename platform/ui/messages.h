@@ -57,6 +57,9 @@ inline constexpr unsigned WM_USER = 0x0400;
 inline constexpr unsigned CN_BASE = 0xBC00;
 inline constexpr unsigned CN_KEYDOWN = CN_BASE + WM_KEYDOWN;
 inline constexpr unsigned CN_KEYUP = CN_BASE + WM_KEYUP;
+// The answer to CN_KEYDOWN of a key that a menu of the form took as its shortcut: the key has
+// done its work and goes nowhere else.
+inline constexpr LRESULT KeyTakenAsShortCut = 2;
 inline constexpr unsigned CM_BASE = 0xB000;
 inline constexpr unsigned CM_CTL3DCHANGED = CM_BASE + 16;
 

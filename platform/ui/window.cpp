@@ -374,12 +374,26 @@ void TClientWidget::wheelEvent(QWheelEvent* Event) {
               MAKELPARAM(p.x(), p.y()));
 }
 
+namespace {
+std::optional<Qt::KeyboardModifiers> HandledKeyModifiers;
+}
+
+TKeyEventScope::TKeyEventScope(Qt::KeyboardModifiers Modifiers) : Previous(HandledKeyModifiers) {
+  HandledKeyModifiers = Modifiers;
+}
+TKeyEventScope::~TKeyEventScope() { HandledKeyModifiers = Previous; }
+std::optional<Qt::KeyboardModifiers> KeyEventModifiers() { return HandledKeyModifiers; }
+
 bool TClientWidget::KeyMessage(QKeyEvent* Event, bool Down) {
   const Word key = VirtualKeyOf(Event->key());
+  // While the key's messages are handled, the keyboard state is the one the key came with.
+  const TKeyEventScope keyScope(Event->modifiers());
   if (key != 0) {
     // The control first hears of the key as a notification; a non-zero answer makes it a dialog
     // key that the form handles (focus moves on Tab).
-    if (Window.Send(Down ? CN_KEYDOWN : CN_KEYUP, key, 0) != 0) return false;
+    const LRESULT answer = Window.Send(Down ? CN_KEYDOWN : CN_KEYUP, key, 0);
+    if (answer == KeyTakenAsShortCut) return true;
+    if (answer != 0) return false;
     if (!IsLive(&Window)) return true;
     Window.Send(Down ? WM_KEYDOWN : WM_KEYUP, key, 0);
   }

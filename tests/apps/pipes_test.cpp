@@ -268,7 +268,9 @@ TEST_F(DuctorTest, AUserDrawsInspectsMeasuresMovesHidesSavesAndOpensANetwork) {
   DrawChain({{50, 250}, {80, 280}});
   ASSERT_EQ(All<TPipeObj>().size(), 3u);
   dialogs.FileAnswer = path;
+  dialogs.MessageAnswer = mrNo;  // the new chain is not to be kept
   ASSERT_TRUE(Menu({"File", "open"}));
+  EXPECT_EQ(dialogs.Messages.back().Text, "The drawing has changed. Save the changes?");
   EXPECT_EQ(All<TPipeObj>().size(), 2u);
   const Integer fitted = form->pwDrawbox1->ScaleSetting()->Rcp_Scale();
   EXPECT_TRUE(fitted >= 500 && fitted < 5000) << fitted;
@@ -310,8 +312,9 @@ TEST_F(DuctorTest, AFileOfAnotherApplicationOpensLikeAnyOther) {
   app->SetVersionBuild(8);
   DrawChain({{50, 250}, {80, 280}, {120, 250}});
   dialogs.FileAnswer = path;
+  dialogs.MessageAnswer = mrNo;
   ASSERT_TRUE(Menu({"File", "open"}));
-  EXPECT_TRUE(dialogs.Messages.empty());
+  ASSERT_EQ(dialogs.Messages.size(), 1u) << "only the question about the drawing on the screen";
   EXPECT_EQ(All<TPipeObj>().size(), 1u);
   EXPECT_EQ(LabelTexts(), (std::vector<std::string>{"1", "2"}));
   std::remove(path.c_str());
@@ -352,6 +355,92 @@ TEST_F(DuctorTest, ADamagedFileLeavesTheDrawingAsItWas) {
   }
   std::remove(good.c_str());
   std::remove(bad.c_str());
+}
+
+// Each step the kit announces can be undone and redone, by menu and by key, to the same bytes.
+TEST_F(DuctorTest, UndoAndRedoStepThroughDrawingMovingAndDeleting) {
+  const std::string path = testing::TempDir() + "ductor_undo.rhr";
+  const std::vector<Byte> empty = Saved(path);
+  DrawChain({{100, 100}, {300, 100}, {300, 300}});
+  const std::vector<Byte> drawn = Saved(path);
+  Click({300, 100});
+  InjectMousePress(Box(), TInjectedButton::Left, {300, 100});
+  InjectMouseMove(Box(), {301, 101}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseMove(Box(), {340, 60}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseRelease(Box(), TInjectedButton::Left, {340, 60});
+  ProcessMessages();
+  const std::vector<Byte> moved = Saved(path);
+  ASSERT_NE(moved, drawn);
+  Click({100, 200});  // nothing there: the selection goes
+  Click({160, 90});  // the first pipe, now from (100, 100) to (340, 60)
+  InjectClick(*form->DelBtn);
+  ASSERT_EQ(All<TPipeObj>().size(), 1u);
+  const std::vector<Byte> deleted = Saved(path);
+
+  auto key = [&](Word Key) {
+    InjectKey(Box(), Key, true, MK_CONTROL);
+    InjectKey(Box(), Key, false, MK_CONTROL);
+    ProcessMessages();
+  };
+  key('Z');
+  EXPECT_EQ(Saved(path), moved) << "the deletion undone";
+  key('Z');
+  EXPECT_EQ(Saved(path), drawn) << "the move undone";
+  ASSERT_TRUE(Menu({"Edit", "Undo"}));
+  EXPECT_EQ(Saved(path), empty) << "the drawing undone";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+  key('Z');
+  EXPECT_EQ(Saved(path), empty) << "nothing more to undo";
+  key('Y');
+  EXPECT_EQ(Saved(path), drawn);
+  ASSERT_TRUE(Menu({"Edit", "Redo"}));
+  EXPECT_EQ(Saved(path), moved);
+  key('Y');
+  EXPECT_EQ(Saved(path), deleted);
+  EXPECT_EQ(All<TPipeObj>().size(), 1u);
+  // The pipe left is still attached to its nodes, and they follow a drag.
+  TPipeObj* pipe = All<TPipeObj>()[0];
+  EXPECT_TRUE(pipe->Master() != pipe && pipe->EndMaster() != pipe);
+  std::remove(path.c_str());
+}
+
+// The question comes exactly when the drawing differs from the one saved or opened.
+TEST_F(DuctorTest, UnsavedChangesAreAskedForBeforeTheyAreLost) {
+  const std::string path = testing::TempDir() + "ductor_unsaved.rhr";
+  bool canClose = false;
+  form->OnCloseQuery(form.get(), canClose);
+  EXPECT_TRUE(canClose);
+  ASSERT_TRUE(Menu({"File", "open"}));  // cancelled at the file dialog
+  EXPECT_TRUE(dialogs.Messages.empty()) << "an untouched drawing";
+
+  DrawChain({{100, 100}, {300, 100}});
+  dialogs.MessageAnswer = mrCancel;
+  form->OnCloseQuery(form.get(), canClose);
+  EXPECT_FALSE(canClose) << "Cancel keeps the window";
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Buttons, (TMsgDlgButtons{mbYes, mbNo, mbCancel}));
+
+  dialogs.MessageAnswer = mrYes;  // Yes saves first
+  dialogs.FileAnswer = path;
+  form->OnCloseQuery(form.get(), canClose);
+  EXPECT_TRUE(canClose);
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  EXPECT_GT(file.Size(), 0);
+  dialogs.Messages.clear();
+  form->OnCloseQuery(form.get(), canClose);
+  EXPECT_TRUE(canClose);
+  EXPECT_TRUE(dialogs.Messages.empty()) << "saved: nothing to ask";
+
+  InjectKey(Box(), 'Z', true, MK_CONTROL);  // the drawing undone differs from the file
+  ProcessMessages();
+  dialogs.MessageAnswer = mrNo;
+  form->OnCloseQuery(form.get(), canClose);
+  EXPECT_TRUE(canClose) << "No discards";
+  EXPECT_EQ(dialogs.Messages.size(), 1u);
+  std::remove(path.c_str());
 }
 
 }  // namespace

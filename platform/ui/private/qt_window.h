@@ -15,6 +15,7 @@
 #include <QWidget>
 
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "platform/ui/cursors.h"
@@ -114,6 +115,17 @@ Word VirtualKeyOf(int QtKey);
 int QtKeyOf(Word VirtualKey);
 // Key state flags (MK_…) of the current modifiers and buttons.
 WPARAM KeyStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
+// The modifiers of the key event whose messages are being handled, as the keyboard state of that
+// moment (a key sent by a program, not typed, has no other).
+struct TKeyEventScope {
+  explicit TKeyEventScope(Qt::KeyboardModifiers Modifiers);
+  ~TKeyEventScope();
+  TKeyEventScope(const TKeyEventScope&) = delete;
+  TKeyEventScope& operator=(const TKeyEventScope&) = delete;
+  std::optional<Qt::KeyboardModifiers> Previous;
+};
+// Nothing while no key event is handled.
+std::optional<Qt::KeyboardModifiers> KeyEventModifiers();
 
 void SetMenuBar(HWND Window, QMenuBar* MenuBar);
 QWidget* ClientWidget(HWND Window);

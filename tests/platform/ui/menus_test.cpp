@@ -6,6 +6,8 @@
 #include <QStyleOptionMenuItem>
 
 #include "platform/ui/forms.h"
+#include "platform/ui/input.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/private/qt_menus.h"
 #include "platform/ui/private/qt_window.h"
 
@@ -57,6 +59,30 @@ TEST(Menu, ChoosingAnItemCallsItsOnClickWithoutCheckingIt) {
   NativeAction(*f.save)->trigger();
   EXPECT_TRUE(f.save->Checked());
   EXPECT_TRUE(NativeAction(*f.save)->isChecked());
+}
+
+// A shortcut chooses its item once, from any control of the form that does not keep the key.
+TEST(Menu, AShortcutChoosesItsItemFromTheFocusedControlOnce) {
+  MenuForm f;
+  int opened = 0, saved = 0;
+  f.open->OnClick = [&](TObject*) { ++opened; };
+  f.save->OnClick = [&](TObject*) { ++saved; };
+  f.save->SetShortCut(ShortCut('S', {ssCtrl}));
+  EXPECT_EQ(NativeAction(*f.save)->shortcut(), QKeySequence("Ctrl+S")) << "shown in the menu";
+  auto* panel = new TPanel(&f.form);
+  panel->SetParent(&f.form);
+  auto* edit = new TPanel(&f.form);
+  edit->SetParent(panel);
+  edit->SetFocus();
+  InjectKey(edit->Handle(), 'S', true, MK_CONTROL);
+  InjectKey(edit->Handle(), 'S', false, MK_CONTROL);
+  EXPECT_EQ(saved, 1);
+  InjectKey(edit->Handle(), 'S', true);  // the key alone is no shortcut
+  EXPECT_EQ(saved, 1);
+  f.save->SetEnabled(false);
+  InjectKey(edit->Handle(), 'S', true, MK_CONTROL);
+  EXPECT_EQ(saved, 1) << "a disabled item takes no key";
+  EXPECT_EQ(opened, 0);
 }
 
 TEST(Menu, ADashCaptionIsASeparatorWithoutText) {
