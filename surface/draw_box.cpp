@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <thread>
 
 #include "document/data_module.h"
@@ -541,7 +542,46 @@ void TCustomDrawBox::MouseUp(TMouseButton Button, TShiftState Shift, Integer X, 
 void TCustomDrawBox::KeyDown(Word& Key, TShiftState Shift) {
   CurrentScale = FScaleSetting.get();
   TScrollPaint::KeyDown(Key, Shift);
-  if (FActiveTool != nullptr) FActiveTool->KeyDown(Key, Shift);
+  const bool used = FActiveTool != nullptr && FActiveTool->KeyDown(Key, Shift);
+  if (used || Key == 0 || !FNavigation) return;
+  auto scroll = [this, &Key](unsigned Msg, int Code) {
+    Perform(Msg, MAKEWPARAM(Code, 0), 0);
+    Key = 0;
+  };
+  switch (Key) {
+    case VK_LEFT: scroll(WM_HSCROLL, SB_LINEUP); break;
+    case VK_RIGHT: scroll(WM_HSCROLL, SB_LINEDOWN); break;
+    case VK_UP: scroll(WM_VSCROLL, SB_LINEUP); break;
+    case VK_DOWN: scroll(WM_VSCROLL, SB_LINEDOWN); break;
+    case VK_PRIOR: scroll(WM_VSCROLL, SB_PAGEUP); break;
+    case VK_NEXT: scroll(WM_VSCROLL, SB_PAGEDOWN); break;
+    default: break;
+  }
+}
+
+void TCustomDrawBox::SetNavigation(bool Value) {
+  FNavigation = Value;
+  HorzScrollBar()->SetTracking(Value);
+  VertScrollBar()->SetTracking(Value);
+}
+
+void TCustomDrawBox::ZoomAt(const TPoint& P, double Factor) {
+  const TPoint world = ClientToWorldPoint(P);
+  FScaleSetting->SetScale(FScaleSetting->Scale() * Factor);
+  if (!FScaleSetting->HasState(sfScaleChanged)) return;  // at a limit
+  IncludeScrollState(bsScrollRangeStale);
+  // Where the point went at the new scale; the origins follow, so that it comes back under P.
+  HDC dc = Canvas()->Handle();
+  FScaleSetting->ApplyMapping(dc);
+  TPoint moved = world;
+  LPtoDP(dc, &moved, 1);
+  const TPoint shift{P.X - moved.X, P.Y - moved.Y};
+  FScaleSetting->SetBaseOriginX(FScaleSetting->BaseOriginX() + shift.X);
+  FScaleSetting->SetBaseOriginY(FScaleSetting->BaseOriginY() + shift.Y);
+  FScaleSetting->SetOriginX(FScaleSetting->OriginX() + shift.X);
+  FScaleSetting->SetOriginY(FScaleSetting->OriginY() + shift.Y);
+  FScaleSetting->ApplyMapping(dc);
+  if (HandleAllocated()) InvalidateRect(Handle(), nullptr, true);
 }
 
 void TCustomDrawBox::KeyUp(Word& Key, TShiftState Shift) {
@@ -568,6 +608,21 @@ void TCustomDrawBox::Resize() {
 // --- TpwDrawbox -----------------------------------------------------------------------------
 
 void TpwDrawbox::WndProc(TMessage& Message) {
+  if (Message.Msg == WM_MOUSEWHEEL && Navigation() && !ComponentState().Contains(csDesigning)) {
+    const Integer notches = static_cast<SmallInt>(HIWORD(Message.WParam));
+    const WPARAM keys = LOWORD(Message.WParam);
+    const TPoint p{static_cast<SmallInt>(LOWORD(Message.LParam)), static_cast<SmallInt>(HIWORD(Message.LParam))};
+    if (keys & MK_CONTROL) {
+      ZoomAt(p, std::pow(1.25, notches / 120.0));
+    } else {
+      // Three lines a notch, as text views scroll.
+      const unsigned msg = (keys & MK_SHIFT) ? WM_HSCROLL : WM_VSCROLL;
+      for (Integer i = 0; i < std::abs(notches) * 3 / 120; ++i)
+        Perform(msg, MAKEWPARAM(notches > 0 ? SB_LINEUP : SB_LINEDOWN, 0), 0);
+    }
+    Message.Result = 0;
+    return;
+  }
   const bool press = Message.Msg == WM_LBUTTONDOWN || Message.Msg == WM_LBUTTONDBLCLK ||
                      Message.Msg == WM_RBUTTONDOWN;
   if (press && !ComponentState().Contains(csDesigning)) {

@@ -49,6 +49,13 @@ public:
   void SetFoundObject(TpwObject* Value) { FFoundObject = Value; }
   TPoint ScrollAnchorPoint() const { return FScrollAnchorPoint; }
   bool ScrollAnchor() const { return FScrollAnchor; }
+  // Off unless an application switches it on: the wheel scrolls (sideways with Shift) and zooms
+  // about the point under the cursor (with Ctrl), the arrow keys and Page Up/Down scroll when
+  // the active tool leaves them, and the view follows a scroll bar's thumb while it is dragged.
+  bool Navigation() const { return FNavigation; }
+  void SetNavigation(bool Value);
+  // Zooms by Factor keeping the world point under client point P where it is.
+  void ZoomAt(const TPoint& P, double Factor);
   void SetScrollAnchor(bool Value) { FScrollAnchor = Value; }
   TpwGrid* Grid() const { return FGrid.get(); }
   TColor MarkColor() const { return FMarkColor; }
@@ -127,6 +134,7 @@ private:
   TpwObject* FFoundObject = nullptr;
   TPoint FScrollAnchorPoint;
   bool FScrollAnchor = false;
+  bool FNavigation = false;
   std::unique_ptr<TpwGrid> FGrid;
   TColor FMarkColor = clRed;
   std::unique_ptr<TShadows> FShadows;

@@ -148,6 +148,7 @@ void TForm2::BuildDrawing() {
   app->SetVersionRelease(0);
   app->SetVersionBuild(8);
   pwDrawbox1->SetScrollAnchor(false);
+  pwDrawbox1->SetNavigation(true);
   // The box keeps every key while it has the focus; the menu's shortcuts are passed on here.
   pwDrawbox1->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
     if (MainMenu1->IsShortCut(Key, Shift)) Key = 0;

@@ -7,6 +7,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QWheelEvent>
 
 #include "platform/ui/controls.h"
 #include "platform/ui/private/qt_controls.h"
@@ -71,6 +72,16 @@ void InjectMouseDoubleClick(HWND Window, TInjectedButton Button, TPoint P, WPARA
 
 void InjectMouseMove(HWND Window, TPoint P, WPARAM Keys) {
   Send(Window, QEvent::MouseMove, Qt::NoButton, P, Keys);
+}
+
+void InjectMouseWheel(HWND Window, TPoint P, Integer Delta, WPARAM Keys) {
+  QWidget* client = ClientWidget(Window);
+  if (client == nullptr) return;
+  const QPointF local(P.X, P.Y);
+  const QPointF global = client->mapToGlobal(local);
+  QCursor::setPos(global.toPoint());
+  QWheelEvent event(local, global, QPoint(), QPoint(0, Delta), HeldButtons, QtModifiers(Keys), Qt::NoScrollPhase, false);
+  QApplication::sendEvent(client, &event);
 }
 
 void InjectKey(HWND Window, Word VirtualKey, bool Down, WPARAM Keys) {

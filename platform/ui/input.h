@@ -23,6 +23,8 @@ void InjectMouseDoubleClick(HWND Window, TInjectedButton Button, TPoint P, WPARA
 // Buttons held during the move are given by MK_LBUTTON, MK_RBUTTON and MK_MBUTTON in Keys.
 void InjectMouseMove(HWND Window, TPoint P, WPARAM Keys = 0);
 void InjectKey(HWND Window, Word VirtualKey, bool Down, WPARAM Keys = 0);
+// A turn of the wheel at P: 120 is one notch away from the user, -120 one towards.
+void InjectMouseWheel(HWND Window, TPoint P, Integer Delta, WPARAM Keys = 0);
 
 // A left click in the middle of a control, delivered to the native widget under that point, as a
 // user's click on a button or a box arrives.

@@ -425,3 +425,81 @@ TEST(DrawBox, ABoxShownWithoutLoadingSaysWhatIsMissingOnce) {
 }
 
 }  // namespace
+
+namespace {
+
+// A tool that keeps the arrow keys for itself.
+class ArrowTool : public TMouseTool {
+public:
+  using TMouseTool::TMouseTool;
+  bool KeyDown(Word& Key, TShiftState) override { return Key == VK_LEFT || Key == VK_RIGHT || Key == VK_UP || Key == VK_DOWN; }
+};
+
+TEST(DrawBox, WheelKeysAndTheThumbMoveTheViewOnlyWhenNavigationIsOn) {
+  Scene scene(LeftTop, mm);
+  TpwDrawbox* box = scene.box;
+  box->SetAutoScroll(true);
+  scene.Place({0, 0});
+  scene.Place({300, 200});  // 1125 × 750 pixels of drawing in a 400 × 300 box
+  box->Invalidate();
+  scene.Paint();
+  TScaleSetting* s = box->ScaleSetting();
+  HWND h = box->Handle();
+  auto origin = [&] { return TPoint{s->OriginX(), s->OriginY()}; };
+  auto wheel = [&](Integer Delta, WPARAM Keys = 0) {
+    InjectMouseWheel(h, {150, 100}, Delta, Keys);
+    scene.Paint();
+  };
+  const TPoint start = origin();
+  wheel(-120);
+  EXPECT_EQ(origin(), start) << "off by default";
+
+  box->SetNavigation(true);
+  EXPECT_TRUE(box->VertScrollBar()->Tracking()) << "the view follows the thumb";
+  const Integer line = box->VertScrollBar()->Increment();
+  wheel(-120);
+  EXPECT_EQ(origin(), (TPoint{start.X, start.Y - 3 * line}));
+  wheel(120);
+  EXPECT_EQ(origin(), start);
+  wheel(-120, MK_SHIFT);
+  EXPECT_EQ(origin(), (TPoint{start.X - 3 * box->HorzScrollBar()->Increment(), start.Y}));
+
+  // Ctrl+wheel zooms about the point under the cursor.
+  const TPoint under = box->ClientToWorldPoint({150, 100});
+  const double scale = s->Scale();
+  wheel(120, MK_CONTROL);
+  EXPECT_NEAR(s->Scale(), scale * 1.25, 1e-9);
+  TPoint back = under;
+  LPtoDP(box->Canvas()->Handle(), &back, 1);
+  EXPECT_NEAR(back.X, 150, 1);
+  EXPECT_NEAR(back.Y, 100, 1);
+  wheel(-240, MK_CONTROL);
+  EXPECT_NEAR(s->Scale(), scale * 1.25 / 1.5625, 1e-9);
+  back = under;
+  LPtoDP(box->Canvas()->Handle(), &back, 1);
+  EXPECT_NEAR(back.X, 150, 1);
+  EXPECT_NEAR(back.Y, 100, 1);
+  s->SetRcp_Limit(1);  // no closer than 1:1
+  const double limited = s->Scale();
+  wheel(1200, MK_CONTROL);
+  EXPECT_LE(s->Scale(), 1.0 + 1e-9);
+  EXPECT_GE(s->Scale(), limited);
+
+  // Keys scroll when the active tool leaves them.
+  const TPoint beforeKeys = origin();
+  InjectKey(h, VK_DOWN, true);
+  scene.Paint();
+  EXPECT_EQ(origin().Y, beforeKeys.Y - line);
+  InjectKey(h, VK_NEXT, true);
+  scene.Paint();
+  EXPECT_LT(origin().Y, beforeKeys.Y - line - 100);
+  auto* tool = new ArrowTool(scene.form.get());
+  tool->SetDrawForm(box);
+  box->SetActiveTool(tool);
+  const TPoint held = origin();
+  InjectKey(h, VK_UP, true);
+  scene.Paint();
+  EXPECT_EQ(origin(), held) << "the tool keeps the arrow";
+}
+
+}  // namespace
