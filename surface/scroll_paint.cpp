@@ -295,7 +295,9 @@ void TScrollPaint::PaintWindow(HDC DC) { PaintThroughCanvas(*FCanvas, DC, [this]
 TRect TScrollPaint::ToClientRect(const TRect& R) {
   TPoint corners[2] = {{R.Left, R.Top}, {R.Right, R.Bottom}};
   LPtoDP(FCanvas->Handle(), corners, 2);
-  return {corners[0].X, corners[0].Y, corners[1].X, corners[1].Y};
+  // The window's rectangle subtraction takes a reversed rectangle for an empty one.
+  return {std::min(corners[0].X, corners[1].X), std::min(corners[0].Y, corners[1].Y),
+          std::max(corners[0].X, corners[1].X), std::max(corners[0].Y, corners[1].Y)};
 }
 
 void TScrollPaint::SetFixedRectH(const TRect& R) { FFixedRectH = ToClientRect(R); }

@@ -155,9 +155,12 @@ public:
   ~TScrollPaint() override;
 
   TControlCanvas* Canvas() const { return FCanvas.get(); }
-  // R in logical units of the canvas; stored in client pixels as its two converted corners.
+  // R in logical units of the canvas; stored in client pixels, normalised, so that a strip
+  // given on flipped axes is kept in place as well.
   void SetFixedRectH(const TRect& R);
   void SetFixedRectV(const TRect& R);
+  void RemoveFixedRectH() { FFixedRectH.reset(); }
+  void RemoveFixedRectV() { FFixedRectV.reset(); }
 
 protected:
   virtual void PaintContents();

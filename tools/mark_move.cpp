@@ -76,7 +76,7 @@ TpwObject* TMarkMove::Search(TShiftState Shift, const TRect& Probe) {
   if (box == nullptr) return nullptr;
   TRect probe = Probe;
   const auto test = [this](TpwObject* obj, void* data) { return FindFilter(obj, *static_cast<TRect*>(data)); };
-  const auto boxTest = [this](void* data, TpwObject* obj, void*) { return FindFilter(obj, *static_cast<TRect*>(data)); };
+  const auto boxTest = [this](void*, TpwObject* obj, void* param) { return FindFilter(obj, *static_cast<TRect*>(param)); };
   TpwObject* found = nullptr;
   if (Shift.Contains(ssCtrl)) {
     // Bottom-most first, and the box's own objects lie below the document.

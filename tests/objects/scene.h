@@ -3,6 +3,7 @@
 // A small form for object and box tests: a shown drawing box of 400 × 300 client pixels with
 // one world unit per pixel, a standard data module and a point creator bound to the box.
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -28,7 +29,8 @@ struct Scene {
   TpwDataModule* module = nullptr;
   TpwPoints* points = nullptr;
 
-  explicit Scene(TOrigin origin = LeftTop, TLenUnits unit = Pixel) {
+  // More adds components to the form description after the scene's own.
+  explicit Scene(TOrigin origin = LeftTop, TLenUnits unit = Pixel, const std::function<void(Scene&)>& More = {}) {
     form = std::make_unique<TWinControl>(nullptr);
     form->SetName("Form1");
     form->SetBounds(0, 0, 400, 300);
@@ -48,6 +50,7 @@ struct Scene {
       points->SetName("Points");
       points->SetDrawForm(box);
       points->Generator()->Brush()->SetColor(clRed);
+      if (More) More(*this);
     });
     Paint();
   }

@@ -130,6 +130,26 @@ TEST_F(ScrollPaintTest, FixedStripCoveringTheFullHeightStaysWhileScrolling) {
   EXPECT_EQ(GetClientPixel(box->Handle(), 80, 150), 0x0000FFu);
 }
 
+// A strip given with its corners reversed (as on flipped axes) stays all the same; once removed,
+// it scrolls with the rest.
+TEST_F(ScrollPaintTest, FixedStripGivenReversedStaysAndRemovedScrolls) {
+  {
+    HDC dc = GetDC(box->Handle());
+    HBRUSH red = CreateSolidBrush(0x0000FF);
+    FillRect(dc, {5, 0, 6, 300}, red);
+    DeleteObject(red);
+    ReleaseDC(box->Handle(), dc);
+  }
+  box->SetFixedRectH({20, 300, 0, 0});
+  box->ScrollBy(-1, 0);
+  EXPECT_EQ(GetClientPixel(box->Handle(), 5, 150), 0x0000FFu) << "the strip stays";
+  box->RemoveFixedRectH();
+  EXPECT_FALSE(box->FixedRectH());
+  box->ScrollBy(-1, 0);
+  EXPECT_EQ(GetClientPixel(box->Handle(), 4, 150), 0x0000FFu) << "the strip moves";
+  EXPECT_NE(GetClientPixel(box->Handle(), 5, 150), 0x0000FFu);
+}
+
 class PaintingBox : public TScrollPaint {
 public:
   using TScrollPaint::TScrollPaint;

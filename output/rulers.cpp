@@ -1,0 +1,343 @@
+#include "output/rulers.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+
+#include "document/data_mod.h"
+#include "geometry/process_state.h"
+#include "geometry/scale_setting.h"
+#include "objects/object_records.h"
+#include "platform/core/exceptions.h"
+#include "platform/core/system.h"
+#include "platform/graphics/canvas.h"
+#include "platform/ui/dialogs.h"
+#include "platform/ui/window.h"
+#include "surface/draw_box.h"
+
+namespace {
+
+// Labels longer than this are cut: a ruler's thickness follows its longest label.
+constexpr std::size_t MaxLabelLength = 10;
+
+// The decimal exponent of V; where the logarithm is undefined (V = 0) it counts as 0.
+Integer TruncLog10(double V) {
+  if (!(V > 0)) return 0;
+  return static_cast<Integer>(std::trunc(std::log10(V)));
+}
+
+TPoint VisibleTopLeftOf(const TScaleSetting* S) {
+  TPoint p;
+  if (S != nullptr) S->VisibleTopLeft(p);
+  return p;
+}
+
+TRect NormalizedVisibleRect(const TScaleSetting* S) {
+  TRect v = S != nullptr ? S->VisibleRect() : TRect{0, 0, 0, 0};
+  NormalizeRect(v);
+  return v;
+}
+
+}  // namespace
+
+// --- TScaleGenerator ------------------------------------------------------------------------
+
+TScaleGenerator::TScaleGenerator() {
+  SetWidth(20);
+  SetClassFlags(gfPrePaint);
+  SetOptions(TGeneratorOptions{goDontFind});
+}
+
+// --- TScaleObj ------------------------------------------------------------------------------
+
+PW_OBJECT_CLASS_IMPL(TScaleObj, TpwObject)
+
+TpwScales* TScaleObj::Scales() const { return dynamic_cast<TpwScales*>(Creator()); }
+
+TScalePosition TScaleObj::Position() const {
+  const TpwScales* scales = Scales();
+  return scales != nullptr ? scales->Position() : spBorder;
+}
+
+Word TScaleObj::NoExtentFlags() const {
+  if (Position() == spBorder) return ofNoExtentX | ofNoExtentY;
+  return IsHorizontal() ? ofNoExtentX : ofNoExtentY;
+}
+
+TCustomDrawBox* TScaleObj::Box() const {
+  const TpwScales* scales = Scales();
+  return scales != nullptr ? scales->DrawForm() : nullptr;
+}
+
+Integer TScaleObj::TickLength() const { return Generator() != nullptr ? Generator()->Width() : 0; }
+
+// Along its length a ruler always starts at the visible area's edge; across it, a border ruler
+// follows the edge and a zero ruler keeps its own line.
+Integer TScaleObj::GetX() {
+  if (IsHorizontal() || Position() == spBorder) return VisibleTopLeftOf(CurrentScale).X;
+  return TpwObject::GetX();
+}
+
+Integer TScaleObj::GetY() {
+  if (!IsHorizontal() || Position() == spBorder) return VisibleTopLeftOf(CurrentScale).Y;
+  return TpwObject::GetY();
+}
+
+Integer TScaleObj::GetHeight() {
+  if (IsHorizontal()) return SaturatedAdd(TickLength(), FLabelSize);
+  const TRect v = NormalizedVisibleRect(CurrentScale);
+  return SaturatedSub(v.Bottom, v.Top);
+}
+
+Integer TScaleObj::GetWidth() {
+  if (!IsHorizontal()) return SaturatedAdd(TickLength(), FLabelSize);
+  const TRect v = NormalizedVisibleRect(CurrentScale);
+  return SaturatedSub(v.Right, v.Left);
+}
+
+// A ruler is part of the view, not of the drawing: deleting the selection leaves it in place.
+void TScaleObj::Delete() { Select(1); }
+
+void TScaleObj::ReadWrite(TStream* Stream, Byte Mode) {
+  TpwObject::ReadWrite(Stream, Mode);
+  if (Stream == nullptr) return;
+  if (IsWriteMode(Mode)) {
+    Stream->WriteByte(FOrientation);
+    Stream->WriteInteger(FLabelSize);
+  } else if (IsReadMode(Mode)) {
+    SetOrientation(Stream->ReadByte());
+    // A damaged record must not make the ruler cover the coordinate range.
+    FLabelSize = std::clamp(Stream->ReadInteger(), 0, MaxCoord);
+  }
+}
+
+void TScaleObj::MoveBy(const TPoint& D) {
+  if (IsHorizontal()) SetY(SaturatedAdd(GetY(), D.Y));
+  else SetX(SaturatedAdd(GetX(), D.X));
+  BoundsChanged();
+}
+
+// The ruler's area is repainted directly rather than through the document's changed area: a
+// box ruler is no part of the document, and a border ruler's area depends on the view.
+void TScaleObj::Changed() {
+  TCustomDrawBox* box = Box();
+  if (box == nullptr || !box->HandleAllocated()) return;
+  box->ResetWindowOrigin();
+  TRect bounds;
+  GetBounds(bounds);
+  TPoint corners[2] = {{bounds.Left, bounds.Top}, {bounds.Right, bounds.Bottom}};
+  LPtoDP(box->Canvas()->Handle(), corners, 2);
+  TRect device{corners[0].X, corners[0].Y, corners[1].X, corners[1].Y};
+  NormalizeRect(device);
+  device = {device.Left - 1, device.Top - 1, device.Right + 1, device.Bottom + 1};
+  InvalidateRect(box->Handle(), &device, true);
+}
+
+void TScaleObj::DrawShape() {
+  TCanvas* canvas = ScaleCanvas();
+  if (canvas == nullptr) return;
+  canvas->MoveTo(0, 0);
+  if (IsHorizontal()) canvas->LineTo(GetWidth(), 0);
+  else canvas->LineTo(0, GetHeight());
+}
+
+void TScaleObj::DrawObject() {
+  if (TpwCreator* creator = Creator()) creator->ApplyColors(this);
+  DrawShape();
+  if (IsHorizontal()) DrawHorizontalTicks();
+  else DrawVerticalTicks();
+}
+
+void TScaleObj::Hide() {
+  if (Position() == spBorder) {
+    if (TCustomDrawBox* box = Box()) {
+      if (IsHorizontal()) box->RemoveFixedRectV();
+      else box->RemoveFixedRectH();
+    }
+  }
+  TpwObject::Hide();
+}
+
+// A border ruler stays in place while the drawing scrolls across it, so after such a scroll
+// its own area holds what was painted before the scroll: it must be painted anew.
+void TScaleObj::PrepareOutput(TOutputInfo& Info) {
+  IncludeFlags(NoExtentFlags());
+  if (Info.Code != 200 || Position() != spBorder) return;
+  const TCustomDrawBox* box = Box();
+  if (box == nullptr) return;
+  const Word scrolledAcross = IsHorizontal() ? ssScrolledY : ssScrolledX;
+  if ((box->ScrollState() & scrolledAcross) != 0) Changed();
+}
+
+std::string TScaleObj::LabelText(Integer V, Integer Step, TScaleNums Ruler) {
+  if (Ruler == rMinUnit || CurrentScale == nullptr) return std::to_string(V);
+  const Integer decimals = std::max(CurrentScale->MeasureDecimals() - TruncLog10(Step), 0);
+  const Integer width = V == 0 ? 1 : TruncLog10(std::abs(static_cast<double>(V))) + 1;
+  char text[512];
+  std::snprintf(text, sizeof text, "%*.*f", width, std::min(decimals, 300), CurrentScale->ToMeasure(V));
+  return text;
+}
+
+void TScaleObj::DrawLabel(Integer V, Integer Step, Integer X, Integer Y) {
+  TCanvas* canvas = ScaleCanvas();
+  const TpwScales* scales = Scales();
+  if (canvas == nullptr || scales == nullptr) return;
+  canvas->Brush()->SetStyle(bsClear);
+  std::string text = LabelText(V, Step, scales->Ruler());
+  if (text.size() > MaxLabelLength) text.resize(MaxLabelLength);
+  if (IsHorizontal()) {
+    FLabelSize = std::max(FLabelSize, canvas->TextHeight(text));
+    const Integer y = CurrentScale != nullptr && CurrentScale->FlippedY() ? FLabelSize : 0;
+    canvas->TextOut(X, y, text);
+  } else {
+    const Integer tw = canvas->TextWidth(text);
+    FLabelSize = std::max(FLabelSize, tw);
+    const Integer x = CurrentScale != nullptr && CurrentScale->FlippedX() ? SaturatedAdd(X, tw) : X;
+    canvas->TextOut(x, Y, text);
+  }
+}
+
+namespace {
+
+// Whether a tick at V carries a number: every Every-th grid step, counted from world 0.
+bool Labelled(Int64 V, Int64 Step, Integer Every) { return Every > 0 && V % (Every * Step) == 0; }
+
+}  // namespace
+
+// Ticks run one step beyond the visible area on both sides, so that a label that begins outside
+// still shows its visible part.
+void TScaleObj::DrawHorizontalTicks() {
+  const TCustomDrawBox* box = Box();
+  TCanvas* canvas = ScaleCanvas();
+  if (box == nullptr || canvas == nullptr) return;
+  const Int64 step = box->Grid()->IncHorz();
+  if (step > 0) {
+    const TRect v = NormalizedVisibleRect(CurrentScale);
+    const Integer every = Scales()->NumberEvery();
+    const Integer left = GetLeft();
+    const Integer sign = CurrentScale->SignX();
+    for (Int64 x = (v.Left / step - 1) * step; x < v.Right + step; x += step) {
+      const Integer xl = SaturatedInt(x - left);
+      canvas->MoveTo(xl, 0);
+      canvas->LineTo(xl, TickLength());
+      if (Labelled(x, step, every)) DrawLabel(static_cast<Integer>(x), static_cast<Integer>(step), SaturatedAdd(xl, 5 * sign), 0);
+    }
+  }
+  FixStrip();
+}
+
+void TScaleObj::DrawVerticalTicks() {
+  const TCustomDrawBox* box = Box();
+  TCanvas* canvas = ScaleCanvas();
+  if (box == nullptr || canvas == nullptr) return;
+  const Int64 step = box->Grid()->IncVert();
+  if (step > 0) {
+    const TRect v = NormalizedVisibleRect(CurrentScale);
+    const Integer every = Scales()->NumberEvery();
+    const Integer top = GetTop();
+    for (Int64 y = (v.Top / step - 1) * step; y < v.Bottom + step; y += step) {
+      const Integer yl = SaturatedInt(y - top);
+      canvas->MoveTo(0, yl);
+      canvas->LineTo(TickLength(), yl);
+      // The horizontal ruler already numbers the corner where both meet.
+      if (y != 0 && Labelled(y, step, every))
+        DrawLabel(static_cast<Integer>(y), static_cast<Integer>(step), TickLength(), yl);
+    }
+  }
+  FixStrip();
+}
+
+// The canvas origin sits at the ruler's corner while it draws, so the strip is given in local
+// coordinates: the same device rectangle as the ruler's world bounds with the origin at rest.
+void TScaleObj::FixStrip() {
+  TCustomDrawBox* box = Box();
+  if (box == nullptr || Position() != spBorder) return;
+  if (CurrentScale != nullptr && CurrentScale->HasState(sfPrinting)) return;
+  const TRect strip{0, 0, GetWidth(), GetHeight()};
+  if (IsHorizontal()) box->SetFixedRectV(strip);
+  else box->SetFixedRectH(strip);
+}
+
+// --- TpwScales ------------------------------------------------------------------------------
+
+TpwScales::TpwScales(TComponent* AOwner) : TpwPoints(AOwner) { TpwScales::CreateGenerator(); }
+
+void TpwScales::CreateGenerator() { SetGenerator(std::make_unique<TScaleGenerator>()); }
+
+TCapClass TpwScales::DefaultObjectClass() { return TScaleObj::StaticClass(); }
+
+void TpwScales::SetPosition(TScalePosition Value) {
+  if (Value == FPosition) return;
+  FPosition = Value;
+  if (Value == spZero) {
+    // Rulers on a world line scroll with the drawing: no strip stays behind.
+    if (TCustomDrawBox* box = DrawForm()) {
+      box->RemoveFixedRectH();
+      box->RemoveFixedRectV();
+    }
+  } else {
+    SetMoveable(false);
+  }
+}
+
+// Only a ruler on a world line can be dragged; a border ruler cannot even be hit.
+void TpwScales::SetMoveable(bool Value) {
+  if (Value == FMoveable) return;
+  FMoveable = Value;
+  TGeneratorOptions options = Generator()->Options();
+  if (!Value) {
+    options.Include(goDontFind);
+    Generator()->SetOptions(options);
+    return;
+  }
+  options.Exclude(goDontFind);
+  Generator()->SetOptions(options);
+  SetPosition(spZero);
+}
+
+// With both directions the first ruler made is the horizontal one: the generator counts the
+// rulers alive, the new one included.
+void TpwScales::SetObjectData(TpwObject* Obj) {
+  if (auto* ruler = dynamic_cast<TScaleObj*>(Obj)) {
+    Byte orientation = FDirection == vertical ? 1 : 0;
+    if (FDirection == both) orientation = Generator()->ObjectCount() > 1 ? 1 : 0;
+    ruler->SetOrientation(orientation);
+    if (FPosition == spBorder) ruler->IncludeFlags(ofNoExtentX | ofNoExtentY);
+    else ruler->IncludeFlags(orientation == 0 ? ofNoExtentX : ofNoExtentY);
+  }
+  TpwPoints::SetObjectData(Obj);
+}
+
+void TpwScales::Loaded() {
+  TpwPoints::Loaded();
+  if (ComponentState().Contains(csDesigning)) return;
+  try {
+    CreateRulers();
+  } catch (const EListError&) {
+    MessageDlg(ScalesCreationOrderText, mtError, TMsgDlgButtons{mbOK}, 0);
+  }
+}
+
+void TpwScales::CreateRulers() {
+  TCustomDrawBox* box = DrawForm();
+  if (box == nullptr) return;
+  const TPoint at{2, 2};
+  if (!CreateBoxObjects()) {
+    CreateDocumentRuler();
+    if (FDirection == both) CreateDocumentRuler();
+    return;
+  }
+  if (FDirection != vertical) box->SetBoxObject(0, CreateObjectAt(at));
+  if (FDirection != horizontal) box->SetBoxObject(1, CreateObjectAt(at));
+  SetCreateBoxObjects(false);
+}
+
+// A data module that has not loaded yet has not made its layers: a ruler added now would land
+// in a layer of its own making, or nowhere. That is the platform's list index error.
+void TpwScales::CreateDocumentRuler() {
+  TpwDataMod* module = DataModule();
+  if (module == nullptr || module->ComponentState().Contains(csLoading))
+    throw EListError(Format(PlatformText::ListIndexError, {0}));
+  CreateObjectAt({2, 2});
+}
