@@ -152,53 +152,63 @@ Integer TTextObj::ScaledFontHeight() {
   return generator->FittedHeight();
 }
 
+LOGFONT ScaledFontDescription(const TFont& Font, Integer Height, Integer Escapement) {
+  LOGFONT lf;
+  lf.lfHeight = Height;
+  lf.lfEscapement = Escapement;
+  lf.lfWeight = Font.Style().Contains(fsBold) ? 700 : 400;
+  lf.lfItalic = Font.Style().Contains(fsItalic) ? 1 : 0;
+  lf.lfUnderline = Font.Style().Contains(fsUnderline) ? 1 : 0;
+  lf.lfStrikeOut = Font.Style().Contains(fsStrikeOut) ? 1 : 0;
+  lf.lfCharSet = Font.Charset();
+  std::string lower = Font.Name();
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  lf.lfFaceName = lower == "default" ? "MS Sans Serif" : Font.Name();
+  switch (Font.Pitch()) {
+    case fpVariable: lf.lfPitchAndFamily = VARIABLE_PITCH; break;
+    case fpFixed: lf.lfPitchAndFamily = FIXED_PITCH; break;
+    default: lf.lfPitchAndFamily = DEFAULT_PITCH; break;
+  }
+  return lf;
+}
+
+HFONT FitFontToWidth(HDC DC, LOGFONT& Description, Integer& H, std::string_view Text, Integer Width) {
+  Description.lfHeight = H;
+  HFONT result = CreateFontIndirect(Description);
+  if (DC == nullptr || result == nullptr) return result;
+  HGDIOBJ previous = SelectObject(DC, result);
+  TSize e;
+  GetTextExtentPoint32(DC, Text, &e);
+  const Integer step = H < 0 ? -1 : 1;
+  auto next = [&](Integer To) {
+    Description.lfHeight = To;
+    HFONT font = CreateFontIndirect(Description);
+    SelectObject(DC, font);
+    DeleteObject(result);
+    result = font;
+    H = To;
+    GetTextExtentPoint32(DC, Text, &e);
+  };
+  int steps = 0;
+  while (e.cx < Width && steps++ < MaxFitSteps) next(H + step);
+  // Smaller, but never across a height of 0.
+  while (e.cx > Width && (H - step) * step > 0 && steps++ < MaxFitSteps) next(H - step);
+  SelectObject(DC, previous);
+  return result;
+}
+
 HFONT TTextObj::CreateScaledFont(Integer& H, bool Fit) {
   TFont* font = GetFont();
-  LOGFONT lf;
-  auto build = [&](Integer Height) {
-    lf.lfHeight = Height;
-    return CreateFontIndirect(lf);
-  };
-  if (font != nullptr) {
-    lf.lfEscapement = IsRotated() ? -AngleTenthDegrees() : 0;
-    lf.lfWeight = font->Style().Contains(fsBold) ? 700 : 400;
-    lf.lfItalic = font->Style().Contains(fsItalic) ? 1 : 0;
-    lf.lfUnderline = font->Style().Contains(fsUnderline) ? 1 : 0;
-    lf.lfStrikeOut = font->Style().Contains(fsStrikeOut) ? 1 : 0;
-    lf.lfCharSet = font->Charset();
-    std::string name = font->Name();
-    std::string lower = name;
-    std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
-    lf.lfFaceName = lower == "default" ? "MS Sans Serif" : name;
-    switch (font->Pitch()) {
-      case fpVariable: lf.lfPitchAndFamily = VARIABLE_PITCH; break;
-      case fpFixed: lf.lfPitchAndFamily = FIXED_PITCH; break;
-      default: lf.lfPitchAndFamily = DEFAULT_PITCH; break;
-    }
-  }
-  HFONT result = build(H);
+  LOGFONT lf = font != nullptr ? ScaledFontDescription(*font, H, IsRotated() ? -AngleTenthDegrees() : 0) : LOGFONT{};
+  lf.lfHeight = H;
   TCanvas* canvas = Canvas();
-  if (Fit && canvas != nullptr && result != nullptr) {
+  HFONT result = nullptr;
+  if (Fit && canvas != nullptr) {
     std::string s;
     GetDisplayText(s);
-    HDC dc = canvas->Handle();
-    HGDIOBJ previous = SelectObject(dc, result);
-    TSize e;
-    GetTextExtentPoint32(dc, s, &e);
-    const Integer step = H < 0 ? -1 : 1;
-    auto next = [&](Integer To) {
-      HFONT font = build(To);
-      SelectObject(dc, font);
-      DeleteObject(result);
-      result = font;
-      H = To;
-      GetTextExtentPoint32(dc, s, &e);
-    };
-    int steps = 0;
-    while (e.cx < FWidth && steps++ < MaxFitSteps) next(H + step);
-    // Smaller, but never across a height of 0.
-    while (e.cx > FWidth && (H - step) * step > 0 && steps++ < MaxFitSteps) next(H - step);
-    SelectObject(dc, previous);
+    result = FitFontToWidth(canvas->Handle(), lf, H, s, FWidth);
+  } else {
+    result = CreateFontIndirect(lf);
   }
   FFontHeight = H;
   ExcludeFlags(ofRelayout);

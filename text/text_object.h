@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "geometry/record_list.h"
 #include "objects/point_object.h"
@@ -140,3 +141,10 @@ private:
 
 // Every line end of S as a CR LF pair.
 std::string AdjustLineBreaks(const std::string& S);
+
+// The platform font that draws Font at world size: Height logical units high, turned by
+// Escapement tenths of a degree.
+LOGFONT ScaledFontDescription(const TFont& Font, Integer Height, Integer Escapement);
+// Builds the font of Description at height H and steps H one unit at a time until Text is Width
+// wide on DC (never across a height of 0). H gets the final height; the caller deletes the font.
+HFONT FitFontToWidth(HDC DC, LOGFONT& Description, Integer& H, std::string_view Text, Integer Width);

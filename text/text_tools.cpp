@@ -8,12 +8,16 @@
 #include "text/label_text.h"
 #include "text/text_object.h"
 
-namespace {
 void WorldSizeFont(TCustomGenerator* Generator) {
   Generator->Font()->SetName("Arial");
   Generator->Font()->SetHeight(30);
 }
-}  // namespace
+
+void ReplaceBitmapFont(TFont* Font) {
+  const std::string& name = Font->Name();
+  if (name == "MS Sans Serif" || name == "System") Font->SetName("Arial");
+  else if (name == "MS Serif" || name == "Courier") Font->SetName("Times New Roman");
+}
 
 TpwText::TpwText(TComponent* AOwner) : TCustomPoints(AOwner) {
   TpwText::CreateGenerator();
@@ -22,14 +26,9 @@ TpwText::TpwText(TComponent* AOwner) : TCustomPoints(AOwner) {
 
 void TpwText::CreateGenerator() { SetGenerator(std::make_unique<TTxtGenerator2>()); }
 
-// Fonts that exist only as bitmaps cannot be drawn at world size.
 void TpwText::Loaded() {
   TCustomPoints::Loaded();
-  if (ComponentState().Contains(csDesigning)) return;
-  TFont* font = Generator()->Font();
-  const std::string& name = font->Name();
-  if (name == "MS Sans Serif" || name == "System") font->SetName("Arial");
-  else if (name == "MS Serif" || name == "Courier") font->SetName("Times New Roman");
+  if (!ComponentState().Contains(csDesigning)) ReplaceBitmapFont(Generator()->Font());
 }
 
 void TpwText::PaintFinished() {

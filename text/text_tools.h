@@ -7,6 +7,11 @@
 
 #include "tools/creators.h"
 
+// Text is drawn at world size: creators of texts start with a scalable face 30 units high.
+void WorldSizeFont(TCustomGenerator* Generator);
+// Faces that exist only as bitmaps cannot be drawn at world size; they give way to scalable ones.
+void ReplaceBitmapFont(TFont* Font);
+
 class TpwText : public TCustomPoints {
 public:
   explicit TpwText(TComponent* AOwner);
