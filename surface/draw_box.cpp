@@ -75,6 +75,7 @@ void TCustomDrawBox::Loaded() {
   CurrentScale = FScaleSetting.get();
   ForEachTool([](TMouseTool* tool, bool&) { tool->BoxLoaded(); }, [](TMouseTool*) { return true; });
   FRuntimeLoaded = true;
+  FLastClientSize = TPoint{ClientWidth(), ClientHeight()};
 }
 
 void TCustomDrawBox::EnsureDataModule() {
@@ -601,6 +602,26 @@ void TCustomDrawBox::DragDrop(TObject* Source, Integer X, Integer Y) {
 }
 
 void TCustomDrawBox::Resize() {
+  // An origin at the right or the bottom belongs to that edge of the window: when the window
+  // grows or shrinks there (scroll bars coming or going included), the drawing goes along.
+  const TPoint size{ClientWidth(), ClientHeight()};
+  if (FRuntimeLoaded && FLastClientSize && !ComponentState().Contains(csDesigning)) {
+    TScaleSetting& s = *FScaleSetting;
+    const TPoint grown{size.X - FLastClientSize->X, size.Y - FLastClientSize->Y};
+    if (s.FlippedX() && grown.X != 0) {
+      s.SetBaseOriginX(s.BaseOriginX() + grown.X);
+      s.SetOriginX(s.OriginX() + grown.X);
+    }
+    if (s.FlippedY() && grown.Y != 0) {
+      s.SetBaseOriginY(s.BaseOriginY() + grown.Y);
+      s.SetOriginY(s.OriginY() + grown.Y);
+    }
+    if ((s.FlippedX() && grown.X != 0) || (s.FlippedY() && grown.Y != 0)) {
+      IncludeScrollState(bsScrollRangeStale);
+      Invalidate();
+    }
+  }
+  FLastClientSize = size;
   TScrollPaint::Resize();
   if (FActiveTool != nullptr && FActiveTool->HasState(tsCaptured)) ClipCursorToClient();
 }

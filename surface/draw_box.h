@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "document/application_identity.h"
 #include "geometry/scale_setting.h"
@@ -145,6 +146,7 @@ private:
   bool FPredefinePending = false;
   bool FRuntimeLoaded = false;    // Loaded ran outside the form designer
   bool FNotLoadedReported = false;
+  std::optional<TPoint> FLastClientSize;  // since loading, for origins at the right or bottom
 };
 
 class TpwDrawbox : public TCustomDrawBox {

@@ -45,6 +45,16 @@ QString ResolveFaceName(const std::string& Name) {
 
 namespace {
 
+// The Windows faces that exist only as bitmaps come in a few sizes, the smallest of which (in
+// character pixels) a request for less still gets: such text stays readable at any zoom.
+Integer SmallestRasterPixels(const std::string& Name) {
+  const QString key = QString::fromStdString(Name).trimmed().toLower();
+  if (key == "ms sans serif" || key == "ms serif") return 11;
+  if (key == "courier") return 13;
+  if (key == "system") return 16;
+  return 1;
+}
+
 TGdiObject* NewObject(TGdiObject::TKind kind) { return new TGdiObject(kind); }
 
 void FreeIfUnused(HGDIOBJ Object) {
@@ -322,9 +332,9 @@ QFont TGraphicsDC::DeviceFont() const {
     font.setPixelSize(100);
     const QFontMetricsF reference(font);
     const double cell = reference.ascent() + reference.descent();
-    font.setPixelSize(std::clamp(Round(pixels * 100.0 / cell), 1, MaxFontPixels));
+    font.setPixelSize(std::clamp(Round(pixels * 100.0 / cell), SmallestRasterPixels(lf.lfFaceName), MaxFontPixels));
   } else {
-    font.setPixelSize(std::max(1, pixels));
+    font.setPixelSize(std::clamp(pixels, SmallestRasterPixels(lf.lfFaceName), MaxFontPixels));
   }
   return font;
 }

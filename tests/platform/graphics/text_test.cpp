@@ -63,6 +63,23 @@ TEST(TextTest, WindowsFaceNamesResolveToTheLiberationFonts) {
   DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
 }
 
+// A bitmap-only Windows face asked for at 5 pixels comes at its smallest size; a scalable one
+// shrinks.
+TEST(TextTest, BitmapFacesKeepTheirSmallestSize) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 10, 10);
+  auto height = [dc](const char* face, Integer h) {
+    HFONT font = MakeFont(face, h);
+    DeleteObject(SelectObject(dc, font));
+    return Extent(dc, "Hg").cy;
+  };
+  EXPECT_LT(height("Arial", -5), 8);
+  EXPECT_GE(height("MS Sans Serif", -5), 12);
+  EXPECT_GE(height("MS Sans Serif", 5), 12);
+  EXPECT_EQ(height("MS Sans Serif", -30), height("Arial", -30)) << "above it, the size asked for";
+  DeleteObject(SelectObject(dc, GetStockObject(SYSTEM_FONT)));
+}
+
 TEST(TextTest, PositiveHeightIsTheCellNegativeTheCharacter) {
   TBitmap bitmap;
   HDC dc = WhiteBitmap(bitmap, 10, 10);
