@@ -503,3 +503,24 @@ TEST(DrawBox, WheelKeysAndTheThumbMoveTheViewOnlyWhenNavigationIsOn) {
 }
 
 }  // namespace
+
+namespace {
+
+// World 0 at the bottom right stays in that corner when scroll bars take room from the client.
+TEST(DrawBox, AnOriginAtTheBottomRightStaysInTheCornerWhenBarsAppear) {
+  Scene scene(RightBottom);
+  TpwDrawbox* box = scene.box;
+  box->SetAutoScroll(true);
+  box->ScaleSetting()->SetBlankZone(10);
+  scene.Place({0, 0});
+  scene.Place({900, 700});  // beyond the client: both bars appear
+  box->Invalidate();
+  scene.Paint();
+  ASSERT_LT(box->ClientWidth(), 400);
+  ASSERT_LT(box->ClientHeight(), 300);
+  TPoint origin{0, 0};
+  LPtoDP(box->Canvas()->Handle(), &origin, 1);
+  EXPECT_EQ(origin, (TPoint{box->ClientWidth(), box->ClientHeight()}));
+}
+
+}  // namespace

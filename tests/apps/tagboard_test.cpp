@@ -1,0 +1,162 @@
+#include "apps/labels/tagboard_form.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "objects/scene.h"
+#include "platform/graphics/canvas.h"
+#include "platform/ui/input.h"
+#include "platform/ui/printers.h"
+#include "platform/ui/scripted_dialogs.h"
+
+namespace {
+
+// Pages kept as bitmaps; optionally a service that writes files instead of printing.
+struct PageService : TBitmapPrintService {
+  PageService() : TBitmapPrintService(50, 210, 297) { previous = SetPrintService(this); }
+  ~PageService() override { SetPrintService(previous); }
+  bool PrintsToFile(const TPrintJobSettings&) override { return toFile; }
+  bool toFile = false;
+  TPrintService* previous = nullptr;
+};
+
+// The program's form, shown: the maroon box at 1:1 in tenths of a millimetre, origin at the
+// bottom right, with its two rulers.
+class TagboardTest : public testing::Test {
+protected:
+  TagboardTest() {
+    form = std::make_unique<TForm1>(nullptr);
+    form->AfterConstruction();
+    form->Show();
+    ProcessMessages();
+  }
+  ~TagboardTest() override {
+    form->BeforeDestruction();
+    form.reset();
+  }
+  HWND Box() const { return form->pwDrawbox1->Handle(); }
+  void Click(TPoint p, TInjectedButton Button = TInjectedButton::Left, WPARAM Keys = 0) {
+    InjectMouseMove(Box(), p, Keys);
+    ProcessMessages();
+    InjectMousePress(Box(), Button, p, Keys);
+    InjectMouseRelease(Box(), Button, p, Keys);
+    ProcessMessages();
+  }
+  // A label with the creator behind Button, then back to the select tool.
+  void Place(TButton* Button, TPoint p) {
+    InjectClick(*Button);
+    Click(p);
+    Click({5, 5}, TInjectedButton::Right);
+  }
+  template <typename T>
+  std::vector<T*> All() {
+    std::vector<T*> found;
+    form->tpwDataModule1->ForEachObject(nullptr, [&](TpwObject* o, void*) {
+      if (auto* t = dynamic_cast<T*>(o)) found.push_back(t);
+    });
+    return found;
+  }
+  TPoint Middle(TpwObject* Obj) {
+    return ClientOf({Obj->GetLeft() + Obj->GetWidth() / 2, Obj->GetTop() + Obj->GetHeight() / 2});
+  }
+  TPoint ClientOf(TPoint World) {
+    LPtoDP(form->pwDrawbox1->Canvas()->Handle(), &World, 1);
+    return World;
+  }
+
+  ScriptedDialogs dialogs;
+  PageService pages;
+  std::unique_ptr<TForm1> form;
+};
+
+TEST_F(TagboardTest, StartsWithTwoMoveableRulersAtTwoTwoAndTheSelectTool) {
+  EXPECT_EQ(form->Caption(), "Tagboard");
+  const auto rulers = All<TScaleObj>();
+  ASSERT_EQ(rulers.size(), 2u);
+  EXPECT_EQ(rulers[0]->Orientation(), 0) << "first the horizontal ruler";
+  EXPECT_EQ(rulers[1]->Orientation(), 1);
+  EXPECT_EQ(rulers[0]->GetY(), 2);
+  EXPECT_EQ(rulers[1]->GetX(), 2);
+  EXPECT_EQ(form->pwDrawbox1->ActiveTool(), form->MarkMove1);
+  // World 0 sits in the bottom right corner of the client area.
+  EXPECT_EQ(ClientOf({0, 0}), (TPoint{form->pwDrawbox1->ClientWidth(), form->pwDrawbox1->ClientHeight()}));
+  form->HelpBtn->Click();
+  EXPECT_EQ(dialogs.HelpShown, (std::vector<std::pair<std::string, Integer>>{{"Examples.hlp", 600}}));
+  TMemoryStream page;
+  page.LoadFromFile(HelpTopicPage(TAGBOARD_HELP, 600));
+  const std::string text(page.Bytes().begin(), page.Bytes().end());
+  for (const char* topic : {"EL", "Rct", "Ccl", "Delete", "Print", "ruler", "PDF"})
+    EXPECT_NE(text.find(topic), std::string::npos) << topic;
+}
+
+// A user's session, through the mouse only.
+TEST_F(TagboardTest, LabelsArePlacedDeletedAroundTheRulersAndPrinted) {
+  Place(form->Button1, {150, 100});
+  Place(form->Button2, {350, 120});
+  Place(form->Button3, {250, 200});
+  const auto labels = All<TLabelObj>();
+  ASSERT_EQ(labels.size(), 3u);
+  EXPECT_EQ(labels[0]->GetText(), "Label 1") << "EL";
+  EXPECT_EQ(labels[1]->GetText(), "Label 1") << "Rct: numbered on its own";
+  EXPECT_EQ(labels[2]->GetText(), "1") << "Ccl: the creator's own text";
+  EXPECT_EQ(form->pwDrawbox1->ActiveTool(), form->MarkMove1);
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+
+  // The two framed labels and the horizontal ruler selected, then "Delete".
+  TScaleObj* ruler = All<TScaleObj>()[0];
+  Click(Middle(labels[0]));
+  Click(Middle(labels[1]), TInjectedButton::Left, MK_SHIFT);
+  Click(ClientOf({1000, 10}), TInjectedButton::Left, MK_SHIFT);
+  ASSERT_TRUE(ruler->IsSelected());
+  ASSERT_EQ(form->tpwDataModule1->SelectedList()->Count(), 3);
+  InjectClick(*form->Button5);
+  ProcessMessages();
+  ASSERT_EQ(All<TLabelObj>().size(), 1u);
+  EXPECT_EQ(All<TLabelObj>()[0]->GetText(), "1");
+  ASSERT_EQ(All<TScaleObj>().size(), 2u) << "rulers refuse to go";
+  EXPECT_FALSE(ruler->IsSelected());
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+
+  // "Print": one page with the frame around the printable area and the circle label on it.
+  InjectClick(*form->Button4);
+  ASSERT_EQ(pages.PageCount(), 1);
+  EXPECT_TRUE(pages.Finished());
+  TCanvas* page = pages.Pages(0)->Canvas();
+  const Integer w = pages.Pages(0)->Width(), h = pages.Pages(0)->Height();
+  Integer frame = 0, aqua = 0;
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x) {
+      const TColor c = page->Pixels(x, y);
+      frame += c == clBlack;
+      aqua += c == clAqua;
+    }
+  EXPECT_GT(frame, w + h) << "the frame";
+  EXPECT_GT(aqua, 100) << "the circle label, fitted to the page";
+}
+
+TEST_F(TagboardTest, RulersAloneStillPrintAndWithoutAPrinterThePageGoesToAChosenFile) {
+  InjectClick(*form->Button4);
+  ASSERT_EQ(pages.PageCount(), 1);
+  TCanvas* page = pages.Pages(0)->Canvas();
+  const Integer w = pages.Pages(0)->Width(), h = pages.Pages(0)->Height();
+  Integer frame = 0;
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x) frame += page->Pixels(x, y) == clBlack;
+  EXPECT_GT(frame, w + h) << "not empty: the page has its frame";
+
+  pages.toFile = true;
+  const Integer printed = pages.PageCount();
+  InjectClick(*form->Button4);  // the file dialog is cancelled: nothing is printed
+  ASSERT_EQ(dialogs.FileRequests.size(), 1u);
+  EXPECT_EQ(pages.PageCount(), printed);
+  EXPECT_EQ(pages.LastSettings().OutputFileName, "");
+  dialogs.FileAnswer = testing::TempDir() + "tagboard.pdf";
+  InjectClick(*form->Button4);
+  EXPECT_EQ(Printer()->OutputFileName(), dialogs.FileAnswer);
+  EXPECT_EQ(pages.LastSettings().OutputFileName, dialogs.FileAnswer);
+  Printer()->SetOutputFileName("");
+}
+
+}  // namespace
