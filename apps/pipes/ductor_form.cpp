@@ -1,12 +1,15 @@
 #include "apps/pipes/ductor_form.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 
+#include "apps/pipes/export_dialog.h"
 #include "apps/pipes/pipe_object.h"
 #include "document/drawing_file.h"
 #include "platform/core/system.h"
 #include "platform/ui/cursors.h"
+#include "platform/ui/printers.h"
 #include "text/text_object.h"
 
 TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
@@ -47,6 +50,8 @@ void TForm2::BuildMenu() {
   TMenuItem* file = Item(this, MainMenu1->Items(), "File");
   open1 = Item(this, file, "open", [this](TObject* S) { open1Click(S); });
   save1 = Item(this, file, "save", [this](TObject* S) { save1Click(S); });
+  ExportPdf1 = Item(this, file, "Export PDF...", [this](TObject* S) { ExportPdf1Click(S); });
+  ExportPng1 = Item(this, file, "Export PNG...", [this](TObject* S) { ExportPng1Click(S); });
   TMenuItem* edit = Item(this, MainMenu1->Items(), "Edit");
   Undo1 = Item(this, edit, "Undo", [this](TObject* S) { Undo1Click(S); });
   Undo1->SetShortCut(ShortCut('Z', {ssCtrl}));
@@ -248,6 +253,15 @@ void TForm2::BuildDrawing() {
   MarkMove1->OnTerminate = [this](TObject* S) { MarkMove1Terminate(S); };
   MarkMove1->OnObjectDblClick = [this](TpwObject* O) { MarkMove1ObjectDblClick(O); };
 
+  ExportPrinter = new TpwPrinter(this);
+  ExportPrinter->SetName("ExportPrinter");
+  ExportPrinter->SetDrawForm(pwDrawbox1);
+  ExportPrinter->SetFontAdjust(100);
+  for (Integer* side : {&ExportPrinter->Margin()->Left, &ExportPrinter->Margin()->Right,
+                        &ExportPrinter->Margin()->Top, &ExportPrinter->Margin()->Bottom})
+    *side = 100;
+  ExportPrinter->SetOptions({poCenterH, poCenterV});
+
   OpenDialog1 = new TOpenDialog(this);
   OpenDialog1->DefaultExt = "rhr";
   OpenDialog1->Filter = "Rohre|*.rhr";
@@ -427,3 +441,85 @@ bool TForm2::ConfirmDiscard() {
 }
 
 void TForm2::FormCloseQuery(TObject*, bool& CanClose) { CanClose = ConfirmDiscard(); }
+
+// --- exports ----------------------------------------------------------------------------------
+
+bool TForm2::AskExport(const std::string& Caption, const std::string& Question,
+                       std::initializer_list<std::string> Choices, const std::string& Extension, Integer& Choice,
+                       std::string& FileName) {
+  if (DataMod->IsEmpty()) {
+    MessageDlg("The drawing is empty: there is nothing to export.", mtInformation, TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
+  TExportDialog dialog(nullptr, Caption, Question, Choices);
+  if (ShowModalForm(dialog) != mrOk) return false;
+  Choice = std::max<Integer>(dialog.Choice->ItemIndex(), 0);
+  TSaveDialog file(nullptr);
+  file.InitialDir = ProgramDir();
+  file.DefaultExt = Extension;
+  file.Filter = Caption.substr(Caption.rfind(' ') + 1) + "|*." + Extension;
+  if (!file.Execute()) return false;
+  FileName = file.FileName;
+  return true;
+}
+
+void TForm2::ExportPdf1Click(TObject*) {
+  static constexpr Integer Scales[] = {500, 1000, 2000, 5000};
+  Integer choice = 0;
+  std::string fileName;
+  if (!AskExport("Export PDF", "Scale of the page:", {"Fit to page", "1:500", "1:1000", "1:2000", "1:5000"}, "pdf",
+                 choice, fileName))
+    return;
+  if (choice == 0) {
+    ExportPrinter->SetScaling(psScaleToFit);
+  } else {
+    ExportPrinter->SetScaling(psSetScale);
+    ExportPrinter->SetPrintScale(1.0 / Scales[std::min<Integer>(choice, 4) - 1]);
+    ExportPrinter->SetLandscape(DataMod->GetMaxX() - DataMod->GetMinX() > DataMod->GetMaxY() - DataMod->GetMinY());
+  }
+  // The platform printer writes the file, whatever printer the system has; it prints to the
+  // printer again afterwards.
+  TPrinter* printer = Printer();
+  struct TRestore {
+    TPrinter* Printer;
+    bool ToFile;
+    std::string Name;
+    ~TRestore() {
+      Printer->SetPrintToFile(ToFile);
+      Printer->SetOutputFileName(Name);
+    }
+  } restore{printer, printer->PrintToFile(), printer->OutputFileName()};
+  printer->SetPrintToFile(true);
+  printer->SetOutputFileName(fileName);
+  ExportPrinter->Print();
+}
+
+void TForm2::ExportPng1Click(TObject*) {
+  Integer choice = 0;
+  std::string fileName;
+  const Integer screenDpi = Screen()->PixelsPerInch();
+  if (!AskExport("Export PNG", "Resolution of the picture:",
+                 {"As on the screen (" + std::to_string(screenDpi) + " dpi)", "150 dpi", "300 dpi"}, "png", choice,
+                 fileName))
+    return;
+  const Integer dpi = choice == 1 ? 150 : choice == 2 ? 300 : screenDpi;
+  // The drawing at the box's scale on a page just large enough for it and the margins.
+  TRect extent;
+  DataMod->GetExtent(extent);
+  TScaleSetting* scale = pwDrawbox1->ScaleSetting();
+  auto millimetres = [&](Integer World) {
+    return static_cast<Integer>(std::ceil(scale->WorldToPixels(std::abs(World)) * 25.4 / screenDpi)) + 20 + 1;
+  };
+  const Integer width = millimetres(extent.Right - extent.Left);
+  const Integer height = millimetres(extent.Bottom - extent.Top);
+  // Paper turns to landscape for a drawing wider than high: the shorter side is the paper's width.
+  TBitmapPrintService picture(dpi, std::min(width, height), std::max(width, height));
+  TPrintService* previous = SetPrintService(&picture);
+  struct TRestore {
+    TPrintService* Previous;
+    ~TRestore() { SetPrintService(Previous); }
+  } restore{previous};
+  ExportPrinter->SetScaling(psBoxScale);
+  ExportPrinter->Print();
+  if (picture.PageCount() > 0) picture.Pages(0)->SaveToFile(fileName);
+}

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "document/layer_module.h"
+#include "output/printing.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -50,9 +51,13 @@ public:
   TMenuItem* Full1 = nullptr;
   TMenuItem* Layers = nullptr;
   TMenuItem* Length1 = nullptr;
-  // Beyond the specified menu: "Edit" with undo and redo.
+  // Beyond the specified menu: exports under "File", and "Edit" with undo and redo.
+  TMenuItem* ExportPdf1 = nullptr;
+  TMenuItem* ExportPng1 = nullptr;
   TMenuItem* Undo1 = nullptr;
   TMenuItem* Redo1 = nullptr;
+  // Prints the exports: the whole drawing, fonts as on the screen, centred within 10 mm.
+  TpwPrinter* ExportPrinter = nullptr;
 
   // The handlers.
   void FormCreate(TObject* Sender);
@@ -76,6 +81,8 @@ public:
   void Full1Click(TObject* Sender);
   void Length1Click(TObject* Sender);
 
+  void ExportPdf1Click(TObject* Sender);
+  void ExportPng1Click(TObject* Sender);
   void Undo1Click(TObject* Sender);
   void Redo1Click(TObject* Sender);
   void DataModBackup(TObject* Sender, TBackupMode Mode);
@@ -99,6 +106,10 @@ private:
   void RestoreBody(const std::vector<Byte>& Body);
   // Saves through the save dialog; false when the user cancelled it.
   bool SaveDrawing();
+  // Asks an export's question and its file name; false when the user cancelled either, or when
+  // there is nothing to export.
+  bool AskExport(const std::string& Caption, const std::string& Question, std::initializer_list<std::string> Choices,
+                 const std::string& Extension, Integer& Choice, std::string& FileName);
 
   // Drawings before the steps that can be undone, the last step last, and after the steps undone.
   std::vector<std::vector<Byte>> FUndoSteps;

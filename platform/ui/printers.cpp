@@ -43,7 +43,7 @@ QString PdfPath(const TPrintJobSettings& Settings) {
 
 void Configure(QPrinter& Printer, const TPrintJobSettings& Settings) {
   const QPrinterInfo system = QPrinterInfo::defaultPrinter();
-  if (!system.isNull()) {
+  if (!system.isNull() && !Settings.ToFile) {
     Printer.setPrinterName(system.printerName());
   } else {
     Printer.setOutputFormat(QPrinter::PdfFormat);
@@ -133,12 +133,12 @@ TDeviceCaps TPrintService::DeviceCaps(const TPrintJobSettings& Settings) {
 std::string TPrintService::TargetName(const TPrintJobSettings& Settings) {
   EnsureWidgetApplication();
   const QPrinterInfo system = QPrinterInfo::defaultPrinter();
-  return (system.isNull() ? PdfPath(Settings) : system.printerName()).toStdString();
+  return (system.isNull() || Settings.ToFile ? PdfPath(Settings) : system.printerName()).toStdString();
 }
 
-bool TPrintService::PrintsToFile(const TPrintJobSettings&) {
+bool TPrintService::PrintsToFile(const TPrintJobSettings& Settings) {
   EnsureWidgetApplication();
-  return QPrinterInfo::defaultPrinter().isNull();
+  return Settings.ToFile || QPrinterInfo::defaultPrinter().isNull();
 }
 
 TPrintService& PrintService() { return InstalledService != nullptr ? *InstalledService : DefaultService(); }

@@ -24,6 +24,8 @@ struct TPrintJobSettings {
   TPrinterOrientation Orientation = poPortrait;
   // The PDF file the default service writes when the system has no printer.
   std::string OutputFileName;
+  // The pages go to OutputFileName as a PDF even when the system has a printer.
+  bool ToFile = false;
 };
 
 // One running job: a device context on the current page until the job ends.
@@ -67,7 +69,7 @@ public:
   std::unique_ptr<TPrintJob> StartJob(const TPrintJobSettings& Settings) override;
   TDeviceCaps DeviceCaps(const TPrintJobSettings& Settings) override;
   std::string TargetName(const TPrintJobSettings& Settings) override;
-  bool PrintsToFile(const TPrintJobSettings&) override { return false; }
+  bool PrintsToFile(const TPrintJobSettings& Settings) override { return Settings.ToFile; }
 
   // The pages of the last job, and whether it was finished (not aborted).
   Integer PageCount() const { return static_cast<Integer>(FPages.size()); }
@@ -98,6 +100,9 @@ public:
   // The PDF file that takes the pages when the system has no printer.
   const std::string& OutputFileName() const { return FSettings.OutputFileName; }
   void SetOutputFileName(const std::string& Value) { FSettings.OutputFileName = Value; }
+  // The next jobs write a PDF file (OutputFileName) instead of going to a printer.
+  bool PrintToFile() const { return FSettings.ToFile; }
+  void SetPrintToFile(bool Value) { FSettings.ToFile = Value; }
   // The printer's name, or the PDF file's path.
   std::string PrinterName();
 

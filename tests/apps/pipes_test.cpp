@@ -4,14 +4,18 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "apps/pipes/export_dialog.h"
 #include "apps/pipes/pipe_object.h"
 #include "objects/object_records.h"
 #include "objects/scene.h"
 #include "platform/ui/input.h"
+#include "platform/ui/printers.h"
 #include "platform/ui/scripted_dialogs.h"
 #include "text/label_text.h"
 #include "text/text_object.h"
@@ -441,6 +445,76 @@ TEST_F(DuctorTest, UnsavedChangesAreAskedForBeforeTheyAreLost) {
   EXPECT_TRUE(canClose) << "No discards";
   EXPECT_EQ(dialogs.Messages.size(), 1u);
   std::remove(path.c_str());
+}
+
+// The whole drawing goes to a PNG picture at the screen's scale or a finer resolution, and to a
+// one-page PDF.
+TEST_F(DuctorTest, ExportsAPngPictureAndAPdfPageOfTheWholeDrawing) {
+  ASSERT_TRUE(Menu({"File", "Export PNG..."}));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text, "The drawing is empty: there is nothing to export.");
+  EXPECT_TRUE(dialogs.FormsShown.empty());
+
+  DrawChain({{100, 100}, {300, 100}, {300, 250}});
+  Integer answer = 0;
+  dialogs.OnForm = [&](TForm& Form) {
+    dynamic_cast<TExportDialog&>(Form).Choice->SetItemIndex(answer);
+    return mrOk;
+  };
+  auto exportPng = [&](Integer Choice) {
+    answer = Choice;
+    dialogs.FileAnswer = testing::TempDir() + "ductor_export.png";
+    EXPECT_TRUE(Menu({"File", "Export PNG..."}));
+    auto picture = std::make_unique<TPicture>();
+    picture->LoadFromFile(dialogs.FileAnswer);
+    std::remove(dialogs.FileAnswer.c_str());
+    return picture;
+  };
+  const auto screen = exportPng(0);
+  const auto fine = exportPng(2);
+  EXPECT_EQ(dialogs.FormsShown, (std::vector<std::string>{"Export PNG", "Export PNG"}));
+  // At the screen's scale the picture is the drawing's size on the screen and 10 mm on each side.
+  TRect extent;
+  form->DataMod->GetExtent(extent);
+  TScaleSetting* scale = form->pwDrawbox1->ScaleSetting();
+  const Integer margins = 2 * scale->MillimetresToPixels(10);
+  EXPECT_NEAR(screen->Width(), scale->WorldToPixels(extent.Right - extent.Left) + margins, 8);
+  EXPECT_NEAR(screen->Height(), scale->WorldToPixels(std::abs(extent.Bottom - extent.Top)) + margins, 8);
+  EXPECT_NEAR(double(fine->Width()) / screen->Width(), 300.0 / Screen()->PixelsPerInch(), 0.03);
+  for (TPicture* picture : {screen.get(), fine.get()}) {
+    Integer green = 0, purple = 0;
+    TBitmap& bitmap = *picture->Bitmap();
+    for (Integer y = 0; y < bitmap.Height(); ++y)
+      for (Integer x = 0; x < bitmap.Width(); ++x) {
+        const TColor c = bitmap.Canvas()->Pixels(x, y);
+        green += c == clGreen;
+        purple += c == clPurple;
+      }
+    EXPECT_GT(green, 100) << "the pipes";
+    EXPECT_GT(purple, 50) << "the node numbers";
+  }
+
+  if (std::system("pdftoppm -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
+  answer = 0;  // fitted to the page
+  dialogs.FileAnswer = testing::TempDir() + "ductor_export.pdf";
+  ASSERT_TRUE(Menu({"File", "Export PDF..."}));
+  const std::string ppm = testing::TempDir() + "ductor_export_page";
+  ASSERT_EQ(std::system(("pdftoppm -r 60 " + dialogs.FileAnswer + " " + ppm).c_str()), 0);
+  EXPECT_FALSE(std::ifstream(ppm + "-2.ppm").good()) << "one page";
+  std::ifstream page(ppm + "-1.ppm", std::ios::binary);
+  std::string magic;
+  Integer w = 0, h = 0, maxValue = 0;
+  page >> magic >> w >> h >> maxValue;
+  page.get();
+  std::string pixels(static_cast<std::size_t>(w * h * 3), '\0');
+  page.read(pixels.data(), static_cast<std::streamsize>(pixels.size()));
+  Integer green = 0;
+  for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
+    green += Byte(pixels[i + 1]) > Byte(pixels[i]) + 40 && Byte(pixels[i + 1]) > Byte(pixels[i + 2]) + 40;
+  EXPECT_GT(green, 50) << "the pipes, fitted to the page";
+  EXPECT_FALSE(Printer()->PrintToFile()) << "printing goes to the printer again";
+  std::remove(dialogs.FileAnswer.c_str());
+  std::remove((ppm + "-1.ppm").c_str());
 }
 
 }  // namespace
