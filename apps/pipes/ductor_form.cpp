@@ -7,6 +7,7 @@
 #include "apps/pipes/export_dialog.h"
 #include "apps/pipes/pipe_object.h"
 #include "document/drawing_file.h"
+#include "geometry/process_state.h"
 #include "platform/core/system.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/printers.h"
@@ -124,6 +125,10 @@ void TForm2::BuildToolBar() {
   MLab->SetTop(3);
   MLab->SetCaption("M 1:1000");
   MLab->SetParent(Panel2);
+  Progress = new TProgressBar(this);
+  Progress->SetBounds(400, 4, 160, 14);
+  Progress->SetVisible(false);
+  Progress->SetParent(Panel2);
 }
 
 void TForm2::BuildDrawing() {
@@ -272,8 +277,14 @@ void TForm2::BuildDrawing() {
 
 // --- handlers -------------------------------------------------------------------------------
 
+TForm2::~TForm2() {
+  if (ProgressHook == ProgressDisplay.get()) ProgressHook = nullptr;
+}
+
 void TForm2::FormCreate(TObject*) {
   ::Application()->SetHelpFile("Examples.hlp");
+  ProgressDisplay = std::make_unique<TProgressDisplay>(*Progress, [this] { return DataMod->GetObjectCount(); });
+  ProgressHook = ProgressDisplay.get();
   FSavedBody = DocumentBody();
 }
 void TForm2::FormDestroy(TObject*) { ::Application()->HelpCommand(HELP_QUIT, 0); }
@@ -522,4 +533,56 @@ void TForm2::ExportPng1Click(TObject*) {
   ExportPrinter->SetScaling(psBoxScale);
   ExportPrinter->Print();
   if (picture.PageCount() > 0) picture.Pages(0)->SaveToFile(fileName);
+}
+
+// --- progress -----------------------------------------------------------------------------------
+
+TProgressDisplay::TProgressDisplay(TProgressBar& Bar, std::function<Integer()> ObjectCount)
+    : FBar(Bar), FObjectCount(std::move(ObjectCount)) {}
+
+void TProgressDisplay::ProgressInfo(Integer Code, void* Data) {
+  switch (Code) {
+    case 100:  // a load of a file of that many bytes
+    case 200:  // a save
+    case 300:  // a page printed or exported
+      if (FActive) return;  // the parts of one piece of work
+      FActive = true;
+      FByPosition = Code == 100;
+      FTotal = Code == 100 ? *static_cast<Int64*>(Data) : FObjectCount();
+      FDone = 0;
+      FStart = FLastPump = TClock::now();
+      FShown = false;
+      FReached = 0;
+      return;
+    case 0:
+      if (!FActive) return;
+      FActive = false;
+      FBar.SetVisible(false);
+      return;
+    default:
+      return;
+  }
+}
+
+void TProgressDisplay::ProgressStep(Integer Position) {
+  if (!FActive) return;
+  // After the bytes of a load, its link pass reports 0 for each object.
+  if (FByPosition) FDone = std::max<Int64>(FDone, Position);
+  else ++FDone;
+  Update(false);
+}
+
+void TProgressDisplay::Update(bool Force) {
+  const TClock::time_point now = TClock::now();
+  if (!Force && now - FLastPump < std::chrono::milliseconds(PumpMs)) return;
+  FLastPump = now;
+  if (!FBar.Visible()) {
+    if (now - FStart < std::chrono::milliseconds(DelayMs)) return;
+    FBar.SetRange(0, 1000);
+    FBar.SetVisible(true);
+    FShown = true;
+  }
+  FReached = FTotal > 0 ? static_cast<Integer>(std::min<Int64>(FDone * 1000 / FTotal, 1000)) : 0;
+  FBar.SetPosition(FReached);
+  ProcessPaintMessages();
 }

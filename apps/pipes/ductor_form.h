@@ -4,6 +4,9 @@
 // and diameter of the next pipes, the drawing box with its layer module, creators and select
 // tool, a status bar with the scale, and the menu (files, scales, layers, the length sum).
 
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <vector>
 
 #include "document/layer_module.h"
@@ -18,9 +21,40 @@
 #include "tools/line_creators.h"
 #include "tools/mark_move.h"
 
+// Shows long file and export work in the status panel: the bar appears once the work has taken
+// DelayMs milliseconds, and the window repaints meanwhile (the user's input waits).
+class TProgressDisplay : public TProgressHook {
+public:
+  explicit TProgressDisplay(TProgressBar& Bar, std::function<Integer()> ObjectCount);
+  void ProgressInfo(Integer Code, void* Data) override;
+  void ProgressStep(Integer Position) override;
+
+  Integer DelayMs = 500;
+  Integer PumpMs = 50;
+  // Whether the bar showed during the last piece of work, and how far it got (per mille).
+  bool Shown() const { return FShown; }
+  Integer Reached() const { return FReached; }
+
+private:
+  using TClock = std::chrono::steady_clock;
+  void Update(bool Force);
+
+  TProgressBar& FBar;
+  std::function<Integer()> FObjectCount;
+  bool FActive = false;
+  bool FByPosition = false;  // a load counts stream bytes, the rest counts objects
+  Int64 FTotal = 0;
+  Int64 FDone = 0;
+  TClock::time_point FStart;
+  TClock::time_point FLastPump;
+  bool FShown = false;
+  Integer FReached = 0;
+};
+
 class TForm2 : public TForm {
 public:
   explicit TForm2(TComponent* AOwner);
+  ~TForm2() override;
 
   TPanel* Panel1 = nullptr;
   TBitBtn* HelpBtn = nullptr;
@@ -33,6 +67,9 @@ public:
   TPanel* Panel2 = nullptr;
   TLabel* Label1 = nullptr;
   TLabel* MLab = nullptr;
+  // Beyond the specified form: the progress of long file work, in the status panel.
+  TProgressBar* Progress = nullptr;
+  std::unique_ptr<TProgressDisplay> ProgressDisplay;
   TpwDrawbox* pwDrawbox1 = nullptr;
   TLayerModule* DataMod = nullptr;
   TLineDepends* Pipe = nullptr;

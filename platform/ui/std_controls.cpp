@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QProgressBar>
 #include <QEvent>
 #include <QFontMetrics>
 #include <QLabel>
@@ -110,6 +111,43 @@ void TPanel::Paint() {
   if (FAlignment == taCenter) x = r.Left + (r.Width() - extent.cx) / 2;
   else if (FAlignment == taRightJustify) x = r.Right - 2 - extent.cx;
   canvas->TextRect(r, x, r.Top + (r.Height() - extent.cy) / 2, Caption());
+}
+
+// --- TLabel ---------------------------------------------------------------------------------
+
+// --- TProgressBar ---------------------------------------------------------------------------
+
+TProgressBar::TProgressBar(TComponent* AOwner) : TControl(AOwner) { SetBounds(0, 0, 150, 16); }
+
+void TProgressBar::SetRange(Integer AMin, Integer AMax) {
+  FMin = AMin;
+  FMax = std::max(AMin, AMax);
+  FPosition = std::clamp(FPosition, FMin, FMax);
+  UpdateNative();
+}
+
+void TProgressBar::SetPosition(Integer Value) {
+  Value = std::clamp(Value, FMin, FMax);
+  if (Value == FPosition) return;
+  FPosition = Value;
+  UpdateNative();
+}
+
+void TProgressBar::CreateNativeWidget() {
+  if (Native().Widget) return;
+  QWidget* client = ParentClientWidget(*this);
+  if (client == nullptr) return;
+  auto* bar = new QProgressBar(client);
+  bar->setTextVisible(false);
+  AdoptNativeWidget(*this, bar);
+  UpdateNative();
+}
+
+void TProgressBar::UpdateNative() {
+  if (auto* bar = qobject_cast<QProgressBar*>(Native().Widget.data())) {
+    bar->setRange(FMin, FMax);
+    bar->setValue(FPosition);
+  }
 }
 
 // --- TLabel ---------------------------------------------------------------------------------

@@ -49,6 +49,28 @@ private:
   TAlignment FAlignment = taCenter;
 };
 
+// A bar that fills from Min to Max as Position grows.
+class TProgressBar : public TControl {
+public:
+  explicit TProgressBar(TComponent* AOwner);
+
+  Integer Min() const { return FMin; }
+  Integer Max() const { return FMax; }
+  void SetRange(Integer AMin, Integer AMax);
+  Integer Position() const { return FPosition; }
+  void SetPosition(Integer Value);
+
+protected:
+  void CreateNativeWidget() override;
+
+private:
+  void UpdateNative();
+
+  Integer FMin = 0;
+  Integer FMax = 100;
+  Integer FPosition = 0;
+};
+
 class TLabel : public TControl {
 public:
   explicit TLabel(TComponent* AOwner);

@@ -930,6 +930,12 @@ unsigned RegisterClipboardFormat(const std::string& Name) {
   return it->second;
 }
 
+void ProcessPaintMessages() {
+  EnsureWidgetApplication();
+  QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+  QCoreApplication::sendPostedEvents();
+}
+
 void ProcessMessages() {
   EnsureWidgetApplication();
   DeliverInsertNotifications();

@@ -149,3 +149,6 @@ unsigned RegisterClipboardFormat(const std::string& Name);
 
 // Runs pending messages of every window and of the window system, then returns.
 void ProcessMessages();
+// Lets windows repaint and timers run while a long operation goes on, but keeps the user's input
+// queued until it has ended.
+void ProcessPaintMessages();

@@ -517,4 +517,36 @@ TEST_F(DuctorTest, ExportsAPngPictureAndAPdfPageOfTheWholeDrawing) {
   std::remove((ppm + "-1.ppm").c_str());
 }
 
+// Long file work shows its progress in the status panel; short work shows nothing.
+TEST_F(DuctorTest, LongFileWorkShowsItsProgressInTheStatusPanel) {
+  DrawChain({{100, 100}, {300, 100}, {300, 250}, {100, 250}});
+  const std::string path = testing::TempDir() + "ductor_progress.rhr";
+  TProgressDisplay& display = *form->ProgressDisplay;
+  Saved(path);
+  EXPECT_FALSE(display.Shown()) << "a small drawing saves in far less than half a second";
+
+  // As if every step took longer than the delay.
+  display.DelayMs = 0;
+  display.PumpMs = 0;
+  Saved(path);
+  EXPECT_TRUE(display.Shown());
+  EXPECT_EQ(display.Reached(), 1000) << "every object saved";
+  EXPECT_FALSE(form->Progress->Visible()) << "gone when the work is done";
+
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(Menu({"File", "open"}));
+  EXPECT_TRUE(display.Shown());
+  EXPECT_GT(display.Reached(), 900) << "nearly all bytes read before the links are made";
+  EXPECT_FALSE(form->Progress->Visible());
+
+  dialogs.OnForm = [](TForm&) { return mrOk; };
+  dialogs.FileAnswer = testing::TempDir() + "ductor_progress.png";
+  ASSERT_TRUE(Menu({"File", "Export PNG..."}));
+  EXPECT_TRUE(display.Shown());
+  EXPECT_EQ(display.Reached(), 1000);
+  EXPECT_FALSE(form->Progress->Visible());
+  std::remove(path.c_str());
+  std::remove(dialogs.FileAnswer.c_str());
+}
+
 }  // namespace
