@@ -26,7 +26,8 @@ inline constexpr TUndoOptions unDelete = TUndoOptions::unDelete;
 inline constexpr TUndoOptions unUndo = TUndoOptions::unUndo;
 inline constexpr TUndoOptions unPaste = TUndoOptions::unPaste;
 
-enum TBackupMode : Byte { bmMove = 1, bmCreate = 2, bmDelete = 3 };
+// 4 is taken by a paste (the drawing box's clipboard) when unPaste is set.
+enum TBackupMode : Byte { bmMove = 1, bmCreate = 2, bmDelete = 3, bmPaste = 4 };
 
 // Bits of TpwDataMod::ModuleState.
 inline constexpr Byte msAllLayers = 1;

@@ -75,7 +75,12 @@ TpwObject* TpwCreator::CreateSlave(TpwObject* AMaster) {
   obj->SetMaster(AMaster);
   obj->NewID();
   obj->SetVisible(true);
-  SetObjectData(obj);
+  try {
+    SetObjectData(obj);
+  } catch (...) {
+    delete obj;
+    throw;
+  }
   if (TpwDataMod* module = DataModule()) module->AddObject(obj, FGenerator->Layer());
   if (obj->IsShown()) obj->Changed();
   return obj;
@@ -129,7 +134,13 @@ TpwObject* TCustomPoints::CreateObjectAt(const TPoint& P) {
 
 void TCustomPoints::InsertObject(TpwObject* Obj) {
   if (!CreateBoxObjects()) Obj->NewID();
-  SetObjectData(Obj);
+  // An application handler that fails leaves an object nobody holds yet.
+  try {
+    SetObjectData(Obj);
+  } catch (...) {
+    delete Obj;
+    throw;
+  }
   if (!CreateBoxObjects()) {
     if (TpwDataMod* module = DataModule()) module->AddObject(Obj, Generator()->Layer());
   }

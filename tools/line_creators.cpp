@@ -107,7 +107,14 @@ TpwObject* TCustomLines::CreateObjectAt(const TPoint& P) {
   TpwObject* obj = NewObject();
   obj->SetPosition(FStartPoint);
   if (auto* line = dynamic_cast<TLineObj*>(obj)) line->SetEndPoint(FEndPoint);
-  InsertObject(obj);
+  // The band is off the screen: a segment that fails ends the drawing.
+  try {
+    InsertObject(obj);
+  } catch (...) {
+    StopDrawing();
+    if (TpwDataMod* module = DataModule()) module->RefreshChanged();
+    throw;
+  }
   ContinueOrStop();
   return obj;
 }
@@ -229,7 +236,14 @@ TpwObject* TCustomLineDepends::CreateObjectAt(const TPoint& P) {
   }
   line->SetMaster(FStartObject);
   line->SetEndMaster(FEndObject);
-  InsertObject(line);
+  try {
+    InsertObject(line);
+  } catch (...) {
+    // The end point made for it stays, and shows.
+    StopDrawing();
+    if (TpwDataMod* module = DataModule()) module->RefreshChanged();
+    throw;
+  }
   if (PolyShape()) FStartObject = FEndObject;
   ContinueOrStop();
   return line;

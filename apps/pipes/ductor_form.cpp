@@ -9,6 +9,7 @@
 #include "document/drawing_file.h"
 #include "geometry/process_state.h"
 #include "platform/core/system.h"
+#include "surface/box_clipboard.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/printers.h"
 #include "text/text_object.h"
@@ -58,6 +59,13 @@ void TForm2::BuildMenu() {
   Undo1->SetShortCut(ShortCut('Z', {ssCtrl}));
   Redo1 = Item(this, edit, "Redo", [this](TObject* S) { Redo1Click(S); });
   Redo1->SetShortCut(ShortCut('Y', {ssCtrl}));
+  Item(this, edit, "-");
+  Cut1 = Item(this, edit, "Cut", [this](TObject* S) { Cut1Click(S); });
+  Cut1->SetShortCut(ShortCut('X', {ssCtrl}));
+  Copy1 = Item(this, edit, "Copy", [this](TObject* S) { Copy1Click(S); });
+  Copy1->SetShortCut(ShortCut('C', {ssCtrl}));
+  Paste1 = Item(this, edit, "Paste", [this](TObject* S) { Paste1Click(S); });
+  Paste1->SetShortCut(ShortCut('V', {ssCtrl}));
   TMenuItem* view = Item(this, MainMenu1->Items(), "View");
   TMenuItem* scales = Item(this, view, "Scales");
   auto full = [this](TObject* S) { Full1Click(S); };
@@ -171,7 +179,7 @@ void TForm2::BuildDrawing() {
   DataMod->SetMenuVisibleLay(Layers);
   DataMod->OnInitLayers = [this](TObject* S) { DataModInitLayers(S); };
   // Undo and redo are built on the module's backups.
-  DataMod->SetUndoFunction({unMove, unCreate, unDelete});
+  DataMod->SetUndoFunction({unMove, unCreate, unDelete, unPaste});
   DataMod->OnBackup = [this](TObject* S, TBackupMode Mode) { DataModBackup(S, Mode); };
   pwDrawbox1->SetDataModule(DataMod);
 
@@ -585,4 +593,15 @@ void TProgressDisplay::Update(bool Force) {
   FReached = FTotal > 0 ? static_cast<Integer>(std::min<Int64>(FDone * 1000 / FTotal, 1000)) : 0;
   FBar.SetPosition(FReached);
   ProcessPaintMessages();
+}
+
+// --- clipboard --------------------------------------------------------------------------------
+
+void TForm2::Cut1Click(TObject*) { CutSelected(*pwDrawbox1); }
+void TForm2::Copy1Click(TObject*) { CopySelected(*pwDrawbox1); }
+
+void TForm2::Paste1Click(TObject*) {
+  // Pasted nodes have new numbers; their labels say so.
+  for (TpwObject* obj : PasteObjects(*pwDrawbox1))
+    if (obj->Creator() == NodeLab && !obj->HasFlag(ofDeleted)) NodeLabObjectSetData(obj);
 }

@@ -93,6 +93,9 @@ public:
   TMenuItem* ExportPng1 = nullptr;
   TMenuItem* Undo1 = nullptr;
   TMenuItem* Redo1 = nullptr;
+  TMenuItem* Cut1 = nullptr;
+  TMenuItem* Copy1 = nullptr;
+  TMenuItem* Paste1 = nullptr;
   // Prints the exports: the whole drawing, fonts as on the screen, centred within 10 mm.
   TpwPrinter* ExportPrinter = nullptr;
 
@@ -121,6 +124,9 @@ public:
   void ExportPdf1Click(TObject* Sender);
   void ExportPng1Click(TObject* Sender);
   void Undo1Click(TObject* Sender);
+  void Cut1Click(TObject* Sender);
+  void Copy1Click(TObject* Sender);
+  void Paste1Click(TObject* Sender);
   void Redo1Click(TObject* Sender);
   void DataModBackup(TObject* Sender, TBackupMode Mode);
   void FormCloseQuery(TObject* Sender, bool& CanClose);

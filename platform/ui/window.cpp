@@ -1,9 +1,11 @@
 #include "platform/ui/window.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMenuBar>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScreen>
@@ -923,11 +925,47 @@ bool SubtractRect(TRect* Dest, const TRect& Src1, const TRect& Src2) {
   return !IsRectEmpty(r);
 }
 
-unsigned RegisterClipboardFormat(const std::string& Name) {
+namespace {
+std::map<std::string, unsigned>& ClipboardFormats() {
   static std::map<std::string, unsigned> formats;
+  return formats;
+}
+
+// The clipboard names a registered format by a MIME type made of its name.
+QString ClipboardMimeType(unsigned Format) {
+  for (const auto& [name, number] : ClipboardFormats())
+    if (number == Format) return "application/x-plotwerk-" + QString::fromUtf8(QByteArray(name.data(), static_cast<qsizetype>(name.size())).toHex());
+  return {};
+}
+}  // namespace
+
+unsigned RegisterClipboardFormat(const std::string& Name) {
+  auto& formats = ClipboardFormats();
   if (Name.empty()) return 0;
   const auto [it, inserted] = formats.try_emplace(Name, 0xC000 + static_cast<unsigned>(formats.size()));
   return it->second;
+}
+
+void SetClipboardData(unsigned Format, const std::vector<Byte>& Data) {
+  EnsureWidgetApplication();
+  const QString type = ClipboardMimeType(Format);
+  if (type.isEmpty()) return;
+  auto* data = new QMimeData();
+  data->setData(type, QByteArray(reinterpret_cast<const char*>(Data.data()), static_cast<qsizetype>(Data.size())));
+  QGuiApplication::clipboard()->setMimeData(data);
+}
+
+bool IsClipboardFormatAvailable(unsigned Format) {
+  EnsureWidgetApplication();
+  const QString type = ClipboardMimeType(Format);
+  const QMimeData* data = QGuiApplication::clipboard()->mimeData();
+  return !type.isEmpty() && data != nullptr && data->hasFormat(type);
+}
+
+std::vector<Byte> GetClipboardData(unsigned Format) {
+  if (!IsClipboardFormatAvailable(Format)) return {};
+  const QByteArray bytes = QGuiApplication::clipboard()->mimeData()->data(ClipboardMimeType(Format));
+  return std::vector<Byte>(bytes.begin(), bytes.end());
 }
 
 void ProcessPaintMessages() {

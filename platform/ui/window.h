@@ -9,6 +9,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "platform/core/device_context.h"
 #include "platform/core/types.h"
@@ -146,6 +147,11 @@ bool IsRectEmpty(const TRect& R);
 
 // Clipboard formats: the same name gives the same number for the life of the process.
 unsigned RegisterClipboardFormat(const std::string& Name);
+// Data in a registered format on the system clipboard, where other programs that registered the
+// same name find it. Getting data of a format the clipboard does not hold gives none.
+void SetClipboardData(unsigned Format, const std::vector<Byte>& Data);
+bool IsClipboardFormatAvailable(unsigned Format);
+std::vector<Byte> GetClipboardData(unsigned Format);
 
 // Runs pending messages of every window and of the window system, then returns.
 void ProcessMessages();

@@ -148,6 +148,9 @@ TEST_F(DuctorTest, TypedMaterialAndDiameterGoIntoThePipesAndTheirLabels) {
   Click({300, 250});
   ASSERT_FALSE(dialogs.Messages.empty());
   EXPECT_EQ(dialogs.Messages.back().Text, "'DN1' ist kein gültiger Integerwert.");
+  EXPECT_EQ(All<TPipeObj>().size(), 3u) << "no half-made pipe";
+  Move({200, 260});
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0) << "the chain ended with its band";
 }
 
 TEST_F(DuctorTest, TheLengthSumAddsTheStraightLengthsInMetres) {
@@ -547,6 +550,68 @@ TEST_F(DuctorTest, LongFileWorkShowsItsProgressInTheStatusPanel) {
   EXPECT_FALSE(form->Progress->Visible());
   std::remove(path.c_str());
   std::remove(dialogs.FileAnswer.c_str());
+}
+
+// Copies keep nodes, pipes and labels together and get new numbers, here and in a second Ductor3.
+TEST_F(DuctorTest, CopiedNodesPipesAndLabelsPasteWithNewNumbersHereAndInASecondDuctor3) {
+  DrawChain({{100, 100}, {300, 100}});
+  const std::string path = testing::TempDir() + "ductor_clip.rhr";
+  auto key = [](HWND Box, Word Key) {
+    InjectKey(Box, Key, true, MK_CONTROL);
+    InjectKey(Box, Key, false, MK_CONTROL);
+    ProcessMessages();
+  };
+  Click({150, 100});  // the pipe alone: its nodes and all labels go with it
+  key(Box(), 'C');
+  const std::vector<Byte> before = Saved(path);
+  key(Box(), 'V');
+  const auto pipes = All<TPipeObj>();
+  ASSERT_EQ(pipes.size(), 2u);
+  TPipeObj* copy = pipes[1];
+  EXPECT_EQ(copy->ID(), pipes[0]->ID() + 1);
+  EXPECT_EQ(LabelTexts(), (std::vector<std::string>{"1", "2", "3", "4"})) << "the copied nodes' numbers";
+  ASSERT_NE(copy->Master(), pipes[0]->Master());
+  EXPECT_EQ(copy->Master()->ID(), 3);
+  EXPECT_EQ(copy->EndMaster()->ID(), 4);
+  const TPoint shift{copy->GetX() - pipes[0]->GetX(), copy->GetY() - pipes[0]->GetY()};
+  EXPECT_GT(shift.X, 0);
+  EXPECT_GT(shift.Y, 0);
+  EXPECT_EQ((TPoint{copy->GetX2() - pipes[0]->GetX2(), copy->GetY2() - pipes[0]->GetY2()}), shift);
+  ASSERT_EQ(All<TTextWbrkObj>().size(), 2u);
+  EXPECT_EQ(All<TTextWbrkObj>()[1]->GetMaster(), copy) << "the pipe's label with its pipe";
+  EXPECT_EQ(form->DataMod->SelectedList()->Count(), 3) << "the pasted pipe and nodes are selected";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+  key(Box(), 'Z');
+  EXPECT_EQ(Saved(path), before) << "a paste is undone like any step";
+
+  // A second Ductor3 pastes the same objects under its own numbers.
+  auto second = std::make_unique<TForm2>(nullptr);
+  second->AfterConstruction();
+  second->Show();
+  ProcessMessages();
+  key(second->pwDrawbox1->Handle(), 'V');
+  std::vector<TPipeObj*> theirs;
+  std::vector<std::string> numbers;
+  second->DataMod->SetModuleState(second->DataMod->ModuleState() | msAllLayers);
+  second->DataMod->ForEachObject(nullptr, [&](TpwObject* o, void*) {
+    if (auto* p = dynamic_cast<TPipeObj*>(o)) theirs.push_back(p);
+    if (auto* l = dynamic_cast<TTxtLabObj*>(o)) numbers.push_back(l->GetText());
+  });
+  ASSERT_EQ(theirs.size(), 1u);
+  EXPECT_EQ(theirs[0]->ID(), 1);
+  EXPECT_EQ(numbers, (std::vector<std::string>{"1", "2"}));
+  EXPECT_EQ(theirs[0]->Material(), "PVC");
+  EXPECT_NE(theirs[0]->Master(), theirs[0]);
+  second->BeforeDestruction();
+  second.reset();
+
+  // Cut takes the selection away and leaves it on the clipboard.
+  Click({150, 100});
+  key(Box(), 'X');
+  EXPECT_TRUE(All<TPipeObj>().empty());
+  key(Box(), 'V');
+  EXPECT_EQ(All<TPipeObj>().size(), 1u);
+  std::remove(path.c_str());
 }
 
 }  // namespace

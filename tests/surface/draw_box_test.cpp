@@ -9,6 +9,7 @@
 #include "platform/core/system.h"
 #include "platform/ui/input.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "surface/box_clipboard.h"
 #include "platform/ui/std_controls.h"
 #include "tools/mouse_tool.h"
 
@@ -521,6 +522,45 @@ TEST(DrawBox, AnOriginAtTheBottomRightStaysInTheCornerWhenBarsAppear) {
   TPoint origin{0, 0};
   LPtoDP(box->Canvas()->Handle(), &origin, 1);
   EXPECT_EQ(origin, (TPoint{box->ClientWidth(), box->ClientHeight()}));
+}
+
+}  // namespace
+
+namespace {
+
+// What another program left on the clipboard is outside input: a paste of it either comes
+// whole or changes nothing.
+TEST(DrawBox, APasteOfDamagedClipboardDataChangesNothing) {
+  Scene scene;
+  TpwObject* a = scene.Place({50, 50});
+  scene.Place({150, 50});
+  scene.module->SelectObject(a);
+  ASSERT_TRUE(CopySelected(*scene.box));
+  const std::vector<Byte> good = GetClipboardData(scene.box->ClipboardFormat());
+  ASSERT_GT(good.size(), 8u);
+  const auto counters = scene.module->Counters();
+  std::vector<std::vector<Byte>> damaged{
+      {},
+      {1, 2, 3},
+      std::vector<Byte>(good.begin(), good.end() - 2),        // no end marker
+      std::vector<Byte>(good.begin(), good.begin() + 9),      // cut inside the record
+  };
+  std::vector<Byte> foreign = good;
+  foreign[6] = 0x7F;  // a tool no creator of this form has
+  damaged.push_back(foreign);
+  for (const auto& bytes : damaged) {
+    SetClipboardData(scene.box->ClipboardFormat(), bytes);
+    EXPECT_TRUE(PasteObjects(*scene.box).empty()) << bytes.size();
+    EXPECT_EQ(scene.module->GetObjectCount(), 2);
+    EXPECT_EQ(scene.module->Counters(), counters);
+  }
+  SetClipboardData(scene.box->ClipboardFormat(), good);
+  ASSERT_EQ(PasteObjects(*scene.box).size(), 1u);
+  EXPECT_EQ(scene.module->GetObjectCount(), 3);
+  // A refusing OnPaste pastes nothing.
+  scene.box->OnPaste = [](TObject*, tagSIZE&, bool& CanPaste) { CanPaste = false; };
+  EXPECT_TRUE(PasteObjects(*scene.box).empty());
+  EXPECT_EQ(scene.module->GetObjectCount(), 3);
 }
 
 }  // namespace

@@ -1,0 +1,163 @@
+#include "surface/box_clipboard.h"
+
+#include <algorithm>
+#include <memory>
+#include <unordered_set>
+
+#include "document/data_mod.h"
+#include "document/drawing_file.h"
+#include "geometry/process_state.h"
+#include "geometry/record_list.h"
+#include "geometry/scale_setting.h"
+#include "objects/line_object.h"
+#include "objects/object_base.h"
+#include "objects/object_records.h"
+#include "platform/core/streams.h"
+#include "platform/ui/window.h"
+#include "surface/draw_box.h"
+#include "tools/creators.h"
+
+namespace {
+
+// "PWCL", the format version of the records, the records, the end marker.
+constexpr LongWord ClipMagic = 0x4C435750;
+constexpr SmallInt EndMarker = -32767;
+// More objects than a clipboard of this kind can sensibly hold is a damaged one.
+constexpr Integer MaxPastedObjects = 1'000'000;
+
+void AddMasters(TpwObject* Obj, std::vector<TpwObject*>& Work) {
+  if (Obj->HasFlag(ofSlave) || Obj->HasFlag(ofStartAttached))
+    if (TpwObject* master = Obj->Master(); master != nullptr && master != Obj) Work.push_back(master);
+  if (auto* line = dynamic_cast<TLineObj*>(Obj); line != nullptr && line->HasFlag(ofEndAttached))
+    if (TpwObject* end = line->EndMaster(); end != nullptr && end != Obj) Work.push_back(end);
+}
+
+// Restores what a paste changed in the process-wide state, however it ends.
+struct TPasteScope {
+  TpwFileHeader Header = CurrentFileHeader;
+  TRecordList* Map = PasteMap;
+  ~TPasteScope() {
+    delete PasteMap;
+    PasteMap = Map;
+    CurrentFileHeader = Header;
+  }
+};
+
+}  // namespace
+
+std::vector<TpwObject*> ObjectsToCopy(TCustomDrawBox& Box) {
+  TpwDataMod* module = Box.DataModule();
+  if (module == nullptr) return {};
+  std::unordered_set<TpwObject*> taken;
+  std::vector<TpwObject*> work;
+  for (Integer i = 0; i < module->SelectedList()->Count(); ++i) work.push_back(module->SelectedList()->Objects(i));
+  std::vector<TpwObject*> all;
+  module->SetModuleState(module->ModuleState() | msAllLayers);
+  module->ForEachObject(nullptr, [&](TpwObject* Obj, void*) { all.push_back(Obj); });
+  // Masters of whatever is taken, then slaves of whatever is taken, until nothing new comes.
+  for (bool grown = true; grown;) {
+    grown = false;
+    while (!work.empty()) {
+      TpwObject* obj = work.back();
+      work.pop_back();
+      if (!taken.insert(obj).second) continue;
+      grown = true;
+      AddMasters(obj, work);
+    }
+    for (TpwObject* obj : all)
+      if (obj->HasFlag(ofSlave) && !taken.contains(obj) && taken.contains(obj->Master())) work.push_back(obj);
+    grown = grown || !work.empty();
+  }
+  std::vector<TpwObject*> ordered;
+  for (TpwObject* obj : all)
+    if (taken.contains(obj) && !obj->HasFlag(ofDeleted)) ordered.push_back(obj);
+  return ordered;
+}
+
+bool CopySelected(TCustomDrawBox& Box) {
+  const std::vector<TpwObject*> objects = ObjectsToCopy(Box);
+  if (objects.empty()) return false;
+  ResetFileHeader();
+  TMemoryStream stream;
+  stream.WriteLongWord(ClipMagic);
+  stream.WriteWord(static_cast<Word>(CurrentFileHeader.FileVersion));
+  for (TpwObject* obj : objects) obj->ReadWrite(&stream, smCopy);
+  stream.WriteWord(static_cast<Word>(EndMarker));
+  SetClipboardData(Box.ClipboardFormat(), stream.Bytes());
+  return true;
+}
+
+bool CutSelected(TCustomDrawBox& Box) {
+  if (!CopySelected(Box)) return false;
+  Box.DataModule()->DeleteSelected();
+  return true;
+}
+
+bool CanPaste(TCustomDrawBox& Box) { return IsClipboardFormatAvailable(Box.ClipboardFormat()); }
+
+std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
+  TpwDataMod* module = Box.DataModule();
+  if (module == nullptr || !CanPaste(Box)) return {};
+  const std::vector<Byte> bytes = GetClipboardData(Box.ClipboardFormat());
+  TScaleSetting* scale = Box.ScaleSetting();
+  // Down and to the right on the screen, a little, unless the application says otherwise.
+  const Integer step = scale->PixelsToWorld(10);
+  tagSIZE offset{step * scale->SignX(), step * scale->SignY()};
+  bool canPaste = true;
+  if (Box.OnPaste) Box.OnPaste(&Box, offset, canPaste);
+  if (!canPaste) return {};
+
+  // The drawing before the paste is the one to go back to; everything is read before anything
+  // enters the document, and a clipboard that cannot be read leaves the numbering as it was.
+  if (module->UndoFunction().Contains(unPaste)) module->Backup(bmPaste);
+  const auto counters = module->Counters();
+  std::vector<std::unique_ptr<TpwObject>> read;
+  {
+    const TPasteScope scope;
+    PasteMap = new TRecordList(6);
+    TMemoryStream stream;
+    stream.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    stream.SetPosition(0);
+    try {
+      if (stream.ReadLongWord() != ClipMagic) return {};
+      ResetFileHeader();
+      CurrentFileHeader.FileVersion = static_cast<SmallInt>(stream.ReadWord());
+      for (SmallInt toolID = static_cast<SmallInt>(stream.ReadWord()); toolID != EndMarker;
+           toolID = static_cast<SmallInt>(stream.ReadWord())) {
+        TpwCreator* creator = FindCreator(Box.Owner(), toolID);
+        if (creator == nullptr || static_cast<Integer>(read.size()) >= MaxPastedObjects) {
+          module->Counters() = counters;
+          return {};
+        }
+        std::unique_ptr<TpwObject> obj(creator->NewObject());
+        obj->NewID();
+        obj->ReadWrite(&stream, smPaste);
+        read.push_back(std::move(obj));
+      }
+    } catch (const std::exception&) {
+      module->Counters() = counters;
+      return {};
+    }
+    std::vector<TpwObject*> pasted;
+    for (auto& obj : read) {
+      TpwObject* o = obj.release();
+      module->AddObject(o, o->Generator() != nullptr ? o->Generator()->Layer() : 0);
+      pasted.push_back(o);
+    }
+    for (TpwObject* obj : pasted)
+      if (obj->HasFlag(ofLinkPending)) obj->ReadWrite(nullptr, smLinkPaste);
+    read.clear();
+    module->UnselectAll();
+    for (TpwObject* obj : pasted) {
+      if (obj->HasFlag(ofDeleted)) continue;
+      if (!obj->HasFlag(ofSlave) && !obj->HasFlag(ofStartAttached)) obj->MoveBy({offset.cx, offset.cy});
+    }
+    for (TpwObject* obj : pasted)
+      if (!obj->HasFlag(ofDeleted) && !obj->HasFlag(ofSlave)) module->SelectObject(obj);
+    module->InvalidateExtents();
+    module->InvalidateIndexes();
+    module->RefreshChanged();
+    if (Box.HandleAllocated()) Box.Invalidate();
+    return pasted;
+  }
+}

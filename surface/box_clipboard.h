@@ -1,0 +1,23 @@
+#pragma once
+
+// Copy, cut and paste of a drawing box's selected objects through the system clipboard, in the
+// format the box registered when it loaded. A copy keeps masters and slaves together (a node
+// goes with its label, a pipe with the nodes it is attached to); a paste gives every object a
+// new number, keeps the links among the pasted objects, moves them by the offset the box's
+// OnPaste chooses and selects them. Any program whose box registered the same format name (the
+// same program running twice) reads what another one copied.
+
+#include <vector>
+
+class TCustomDrawBox;
+class TpwObject;
+
+// The objects a copy of the selection takes, in document order.
+std::vector<TpwObject*> ObjectsToCopy(TCustomDrawBox& Box);
+// False when nothing is selected.
+bool CopySelected(TCustomDrawBox& Box);
+bool CutSelected(TCustomDrawBox& Box);
+bool CanPaste(TCustomDrawBox& Box);
+// The objects pasted; none when the clipboard holds nothing of this format, when OnPaste
+// refuses, or when what it holds cannot be read (then the document is left as it was).
+std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box);
