@@ -1,6 +1,7 @@
 #include "apps/labels/tagboard_form.h"
 
 #include "platform/ui/printers.h"
+#include "surface/box_clipboard.h"
 
 TForm1::TForm1(TComponent* AOwner) : TForm(AOwner) {
   SetName("Form1");
@@ -82,6 +83,15 @@ void TForm1::BuildDrawing() {
   app->SetVersionBuild(8);
   pwDrawbox1->SetScrollAnchor(false);
   pwDrawbox1->SetNavigation(true);
+  // Labels go through the clipboard with the usual keys (the program has no menu for them).
+  pwDrawbox1->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
+    if (Shift != TShiftState{ssCtrl}) return;
+    if (Key == 'C') CopySelected(*pwDrawbox1);
+    else if (Key == 'X') CutSelected(*pwDrawbox1);
+    else if (Key == 'V') PasteObjects(*pwDrawbox1);
+    else return;
+    Key = 0;
+  };
   pwDrawbox1->SetParent(this);
 
   tpwDataModule1 = new TpwDataModule(this);

@@ -159,4 +159,23 @@ TEST_F(TagboardTest, RulersAloneStillPrintAndWithoutAPrinterThePageGoesToAChosen
   Printer()->SetOutputFileName("");
 }
 
+TEST_F(TagboardTest, LabelsGoThroughTheClipboardWithTheUsualKeys) {
+  Place(form->Button1, {150, 100});
+  TLabelObj* label = All<TLabelObj>()[0];
+  Click(Middle(label));
+  auto key = [&](Word Key) {
+    InjectKey(Box(), Key, true, MK_CONTROL);
+    InjectKey(Box(), Key, false, MK_CONTROL);
+    ProcessMessages();
+  };
+  key('C');
+  key('V');
+  ASSERT_EQ(All<TLabelObj>().size(), 2u);
+  EXPECT_EQ(All<TLabelObj>()[1]->ID(), label->ID() + 1) << "a new number";
+  EXPECT_EQ(All<TLabelObj>()[1]->GetText(), "Label 1") << "the text as copied";
+  key('X');
+  EXPECT_EQ(All<TLabelObj>().size(), 1u) << "the pasted label, selected, is cut";
+  EXPECT_EQ(All<TScaleObj>().size(), 2u);
+}
+
 }  // namespace

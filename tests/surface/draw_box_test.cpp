@@ -455,8 +455,14 @@ TEST(DrawBox, WheelKeysAndTheThumbMoveTheViewOnlyWhenNavigationIsOn) {
   wheel(-120);
   EXPECT_EQ(origin(), start) << "off by default";
 
+  const Integer thumb = box->VertScrollBar()->Position();
+  box->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, thumb + 40), 0);
+  EXPECT_EQ(origin(), start) << "without navigation the view waits for the thumb's release";
   box->SetNavigation(true);
-  EXPECT_TRUE(box->VertScrollBar()->Tracking()) << "the view follows the thumb";
+  box->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBTRACK, thumb + 40), 0);
+  EXPECT_EQ(origin(), (TPoint{start.X, start.Y - 40})) << "the view follows the dragged thumb";
+  box->Perform(WM_VSCROLL, MAKEWPARAM(SB_THUMBPOSITION, thumb), 0);
+  ASSERT_EQ(origin(), start);
   const Integer line = box->VertScrollBar()->Increment();
   wheel(-120);
   EXPECT_EQ(origin(), (TPoint{start.X, start.Y - 3 * line}));
