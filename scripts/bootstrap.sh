@@ -4,6 +4,7 @@
 #   scripts/bootstrap.sh        what the build and the tests need
 #   scripts/bootstrap.sh fuzz   that, and clang with libFuzzer's runtime for scripts/fuzz.sh
 set -euo pipefail
+cd "$(dirname "$0")/.."
 
 packages=(
   cmake g++ make
@@ -14,6 +15,7 @@ packages=(
   fonts-liberation        # stand-ins for Arial and Times New Roman
   xvfb                    # a real X display for screenshots
   poppler-utils           # pdftoppm: the printing tests look at the PDF pages they write
+  nodejs                  # runs the EPANET engine (epanet-js) for the tests of EPANET files
 )
 if [ "${1:-}" = fuzz ]; then
   packages+=(
@@ -29,8 +31,21 @@ for p in "${packages[@]}"; do
   fi
 done
 
+# Some Node.js builds bring npm along; Debian's own is a package of its own.
+if ! command -v npm >/dev/null 2>&1; then missing+=(npm); fi
+
+# The real EPANET 2.2 engine from the npm registry, for the tests of Ductor3's EPANET files
+# (they are skipped without it).
+install_epanet() {
+  [ -d tests/epanet/node_modules/epanet-js ] && return 0
+  echo "bootstrap: installing epanet-js for the EPANET tests"
+  (cd tests/epanet && npm ci --no-audit --no-fund --loglevel=error) ||
+    echo "bootstrap: epanet-js could not be installed; the EPANET engine tests will be skipped" >&2
+}
+
 if [ ${#missing[@]} -eq 0 ]; then
   echo "bootstrap: all build packages are present."
+  install_epanet
   exit 0
 fi
 
@@ -50,3 +65,4 @@ if ! "${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"; then
   "${apt_get[@]}" update -q
   "${apt_get[@]}" install -y -q --no-install-recommends "${missing[@]}"
 fi
+install_epanet

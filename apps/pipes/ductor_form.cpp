@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <sstream>
 
+#include "apps/pipes/epanet.h"
 #include "apps/pipes/export_dialog.h"
 #include "apps/pipes/pipe_object.h"
 #include "document/drawing_file.h"
@@ -54,6 +56,7 @@ void TForm2::BuildMenu() {
   save1 = Item(this, file, "save", [this](TObject* S) { save1Click(S); });
   ExportPdf1 = Item(this, file, "Export PDF...", [this](TObject* S) { ExportPdf1Click(S); });
   ExportPng1 = Item(this, file, "Export PNG...", [this](TObject* S) { ExportPng1Click(S); });
+  ExportEpanet1 = Item(this, file, "Export EPANET...", [this](TObject* S) { ExportEpanet1Click(S); });
   TMenuItem* edit = Item(this, MainMenu1->Items(), "Edit");
   Undo1 = Item(this, edit, "Undo", [this](TObject* S) { Undo1Click(S); });
   Undo1->SetShortCut(ShortCut('Z', {ssCtrl}));
@@ -604,4 +607,24 @@ void TForm2::Paste1Click(TObject*) {
   // Pasted nodes have new numbers; their labels say so.
   for (TpwObject* obj : PasteObjects(*pwDrawbox1))
     if (obj->Creator() == NodeLab && !obj->HasFlag(ofDeleted)) NodeLabObjectSetData(obj);
+}
+
+// --- EPANET -----------------------------------------------------------------------------------
+
+void TForm2::ExportEpanet1Click(TObject*) {
+  TSaveDialog file(nullptr);
+  file.InitialDir = ProgramDir();
+  file.DefaultExt = "inp";
+  file.Filter = "EPANET|*.inp";
+  if (!file.Execute()) return;
+  std::ostringstream text;
+  const TEpanetExport result = WriteEpanet(*DataMod, Node, pwDrawbox1->ScaleSetting()->FlippedY(), text);
+  const std::string bytes = text.str();
+  TFileStream out(file.FileName, fmCreate);
+  out.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  out.Flush();
+  std::string message = "Exported " + std::to_string(result.Junctions) + " junctions and " +
+                        std::to_string(result.Pipes) + " pipes.";
+  for (const std::string& warning : result.Warnings) message += "\n" + warning;
+  MessageDlg(message, result.Warnings.empty() ? mtInformation : mtWarning, TMsgDlgButtons{mbOK}, 0);
 }

@@ -91,6 +91,7 @@ public:
   // Beyond the specified menu: exports under "File", and "Edit" with undo and redo.
   TMenuItem* ExportPdf1 = nullptr;
   TMenuItem* ExportPng1 = nullptr;
+  TMenuItem* ExportEpanet1 = nullptr;
   TMenuItem* Undo1 = nullptr;
   TMenuItem* Redo1 = nullptr;
   TMenuItem* Cut1 = nullptr;
@@ -123,6 +124,7 @@ public:
 
   void ExportPdf1Click(TObject* Sender);
   void ExportPng1Click(TObject* Sender);
+  void ExportEpanet1Click(TObject* Sender);
   void Undo1Click(TObject* Sender);
   void Cut1Click(TObject* Sender);
   void Copy1Click(TObject* Sender);
