@@ -165,6 +165,9 @@ inline void WriteSeed(const std::string& Dir, const std::string& Name, const std
   if (!Bytes.empty()) stream.WriteBuffer(Bytes.data(), static_cast<Int64>(Bytes.size()));
   stream.SaveToFile(Dir + "/" + Name);
 }
+inline void WriteSeed(const std::string& Dir, const std::string& Name, const std::string& Text) {
+  WriteSeed(Dir, Name, std::vector<Byte>(Text.begin(), Text.end()));
+}
 
 // The one form a harness process loads its inputs into: a drawing box with the sample drawing,
 // made when the first input arrives and kept for the life of the process.

@@ -168,6 +168,21 @@ void RecordLists(const std::string& Dir) {
   fuzz::WriteSeed(dir, "three_byte_records", saved(bytes));
 }
 
+// A small network as the EPANET engine saves it, and one in US units with pumps and valves.
+void Epanet(const std::string& Dir) {
+  const std::string dir = Dir + "/epanet";
+  fs::create_directories(dir);
+  fuzz::WriteSeed(dir, "network",
+                  "[TITLE]\n\n[JUNCTIONS]\n J1\t0\n J2\t0\n J3\t0\n\n[RESERVOIRS]\n R1\t40\n\n"
+                  "[PIPES]\n P1\tR1\tJ1\t50\t200\t140\t0\n P2\tJ1\tJ2\t30\t150\t120\t0\n"
+                  " P3\tJ2\tJ3\t70.5\t100\t150\t0\n\n[OPTIONS]\n Units\tLPS\n\n"
+                  "[COORDINATES]\n R1\t0\t0\n J1\t50\t0\n J2\t50\t-30\n J3\t120.5\t-30\n\n[END]\n");
+  fuzz::WriteSeed(dir, "us_units",
+                  "[JUNCTIONS]\nA 1 2 ;comment\nB\n[TANKS]\nT 5 1 0 9 20 0\n[PUMPS]\nPU A T HEAD 1\n"
+                  "[VALVES]\nV B A 8 PRV 40 0\n[PIPES]\nX A B 1000 12 100\n[OPTIONS]\nUNITS GPM\n"
+                  "[COORDINATES]\nA 10 10\nT 20 5\n[VERTICES]\nX 1 1\n[END]\nafter the end\n");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -180,5 +195,6 @@ int main(int argc, char** argv) {
   Drawings(dir);
   Pictures(dir);
   RecordLists(dir);
+  Epanet(dir);
   return 0;
 }

@@ -12,7 +12,7 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 shift || true
-all=(drawing_body drawing_file metafile jpeg icon bitmap map_file record_list)
+all=(drawing_body drawing_file metafile jpeg icon bitmap map_file record_list epanet)
 harnesses=("$@")
 [ ${#harnesses[@]} -eq 0 ] && harnesses=("${all[@]}")
 jobs="${JOBS:-2}"

@@ -57,6 +57,7 @@ void TForm2::BuildMenu() {
   ExportPdf1 = Item(this, file, "Export PDF...", [this](TObject* S) { ExportPdf1Click(S); });
   ExportPng1 = Item(this, file, "Export PNG...", [this](TObject* S) { ExportPng1Click(S); });
   ExportEpanet1 = Item(this, file, "Export EPANET...", [this](TObject* S) { ExportEpanet1Click(S); });
+  ImportEpanet1 = Item(this, file, "Import EPANET...", [this](TObject* S) { ImportEpanet1Click(S); });
   TMenuItem* edit = Item(this, MainMenu1->Items(), "Edit");
   Undo1 = Item(this, edit, "Undo", [this](TObject* S) { Undo1Click(S); });
   Undo1->SetShortCut(ShortCut('Z', {ssCtrl}));
@@ -284,6 +285,22 @@ void TForm2::BuildDrawing() {
   SaveDialog1 = new TSaveDialog(this);
   SaveDialog1->DefaultExt = "rhr";
   SaveDialog1->Filter = "Rohr|*.rhr";
+
+  // Made last, so that the specified creators keep their tool numbers in drawing files.
+  Source = new TpwPoints(this);
+  Source->SetName("Source");
+  Source->SetDrawForm(pwDrawbox1);
+  Source->SetSlaveObject(NodeLab);
+  g = Source->Generator();
+  g->SetZOrder(3);
+  g->SetCounter(3);
+  g->Brush()->SetColor(clBlue);
+  g->SetShape(stRectangle);
+  g->SetLayer(2);
+  g->SetHotspotX(6);
+  g->SetHotspotY(6);
+  g->SetWidth(12);
+  g->SetHeight(12);
 }
 
 // --- handlers -------------------------------------------------------------------------------
@@ -336,7 +353,8 @@ void TForm2::PipeLabCalcRefPoint(TpwObject* CurrentObject, TPoint& RefPoint) {
 
 void TForm2::NodeLabObjectSetData(TpwObject* CurrentObject) {
   TpwObject* node = CurrentObject->GetMaster();
-  CurrentObject->SetText(std::to_string(node->ID()));
+  // Sources (reservoirs and tanks) are numbered on their own.
+  CurrentObject->SetText((Source != nullptr && node->Creator() == Source ? "S" : "") + std::to_string(node->ID()));
 }
 
 void TForm2::MarkMove1ObjectDblClick(TpwObject* CurrentObject) {
@@ -618,7 +636,7 @@ void TForm2::ExportEpanet1Click(TObject*) {
   file.Filter = "EPANET|*.inp";
   if (!file.Execute()) return;
   std::ostringstream text;
-  const TEpanetExport result = WriteEpanet(*DataMod, Node, pwDrawbox1->ScaleSetting()->FlippedY(), text);
+  const TEpanetExport result = WriteEpanet(*DataMod, Node, pwDrawbox1->ScaleSetting()->FlippedY(), text, Source);
   const std::string bytes = text.str();
   TFileStream out(file.FileName, fmCreate);
   out.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
@@ -627,4 +645,75 @@ void TForm2::ExportEpanet1Click(TObject*) {
                         std::to_string(result.Pipes) + " pipes.";
   for (const std::string& warning : result.Warnings) message += "\n" + warning;
   MessageDlg(message, result.Warnings.empty() ? mtInformation : mtWarning, TMsgDlgButtons{mbOK}, 0);
+}
+
+void TForm2::ImportEpanet1Click(TObject*) {
+  if (!ConfirmDiscard()) return;
+  TOpenDialog file(nullptr);
+  file.InitialDir = ProgramDir();
+  file.DefaultExt = "inp";
+  file.Filter = "EPANET|*.inp";
+  if (file.Execute()) ImportEpanet(file.FileName);
+}
+
+bool TForm2::ImportEpanet(const std::string& FileName) {
+  const std::string shortName = FileName.substr(FileName.find_last_of('/') + 1);
+  TEpanetNetwork network;
+  try {
+    TFileStream in(FileName, fmOpenRead);
+    if (in.Size() > MaxEpanetBytes) throw EEpanetError(0, "the file is larger than 64 MB");
+    std::string text(static_cast<std::size_t>(in.Size()), '\0');
+    in.ReadBuffer(text.data(), static_cast<Integer>(text.size()));
+    network = ReadEpanet(text);
+  } catch (const std::exception& e) {
+    MessageDlg("\"" + shortName + "\" cannot be imported: " + e.what() + ".", mtError, TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
+
+  // The drawing before the import is a step to go back to.
+  DataModBackup(this, bmCreate);
+  DataMod->Clear();
+  TScaleSetting* scale = pwDrawbox1->ScaleSetting();
+  const double down = scale->FlippedY() ? 1.0 : -1.0;
+  std::vector<TpwObject*> nodes;
+  Integer sources = 0, unplaced = 0;
+  for (const TEpanetNode& node : network.Nodes) {
+    // Nodes without coordinates wait in a row below the origin.
+    const TPoint at = node.Placed ? TPoint{scale->FromMeasure(node.X), scale->FromMeasure(down * node.Y)}
+                                  : TPoint{scale->FromMeasure(10.0 * unplaced), scale->FromMeasure(10.0)};
+    unplaced += node.Placed ? 0 : 1;
+    const bool source = node.Kind != TEpanetNodeKind::Junction;
+    sources += source ? 1 : 0;
+    nodes.push_back((source ? Source : Node)->CreateObjectAt(at));
+  }
+  Integer others = 0, longer = 0;
+  for (const TEpanetLink& link : network.Links) {
+    auto* pipe = static_cast<TPipeObj*>(TPipeObj::StaticClass()->Construct(Pipe));
+    pipe->SetMaster(nodes[static_cast<std::size_t>(link.Node1)]);
+    pipe->SetEndMaster(nodes[static_cast<std::size_t>(link.Node2)]);
+    pipe->NewID();
+    pipe->SetDN(static_cast<Integer>(std::lround(std::min(link.Diameter, 1e9))));
+    pipe->SetMaterial(link.Kind == TEpanetLinkKind::Pipe ? MaterialOf(link.Roughness)
+                      : link.Kind == TEpanetLinkKind::Pump ? "Pump" : "Valve");
+    DataMod->AddObject(pipe, Pipe->Generator()->Layer());
+    pipe->SetVisible(true);
+    pipe->Changed();
+    TpwObject* label = PipeTxt->CreateSlave(pipe);
+    label->SetText(pipe->Material() + " DN:" + std::to_string(pipe->DN()) + " k:1.0");
+    others += link.Kind == TEpanetLinkKind::Pipe ? 0 : 1;
+    if (link.Kind == TEpanetLinkKind::Pipe && std::abs(pipe->PipeLength() - link.Length) > 0.05) ++longer;
+  }
+  pwDrawbox1->SetZoom(0);
+  DataMod->RefreshChanged();
+
+  std::string message = "Imported " + std::to_string(network.Nodes.size() - sources) + " junctions, " +
+                        std::to_string(sources) + " reservoirs and tanks and " + std::to_string(network.Links.size()) +
+                        " links.";
+  if (others > 0) message += "\n" + std::to_string(others) + " pumps and valves are drawn as pipes.";
+  if (unplaced > 0) message += "\n" + std::to_string(unplaced) + " nodes without coordinates are placed in a row.";
+  if (longer > 0)
+    message += "\n" + std::to_string(longer) +
+               " pipes are drawn shorter or longer than the file says: a drawn pipe is as long as it is drawn.";
+  MessageDlg(message, others + unplaced + longer > 0 ? mtWarning : mtInformation, TMsgDlgButtons{mbOK}, 0);
+  return true;
 }

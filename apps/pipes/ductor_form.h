@@ -92,6 +92,9 @@ public:
   TMenuItem* ExportPdf1 = nullptr;
   TMenuItem* ExportPng1 = nullptr;
   TMenuItem* ExportEpanet1 = nullptr;
+  TMenuItem* ImportEpanet1 = nullptr;
+  // Reservoirs and tanks of imported EPANET networks: blue squares with their labels.
+  TpwPoints* Source = nullptr;
   TMenuItem* Undo1 = nullptr;
   TMenuItem* Redo1 = nullptr;
   TMenuItem* Cut1 = nullptr;
@@ -125,6 +128,10 @@ public:
   void ExportPdf1Click(TObject* Sender);
   void ExportPng1Click(TObject* Sender);
   void ExportEpanet1Click(TObject* Sender);
+  void ImportEpanet1Click(TObject* Sender);
+  // Replaces the drawing with the network of an EPANET file; false (and a message) when the
+  // file cannot be read, and the drawing stays.
+  bool ImportEpanet(const std::string& FileName);
   void Undo1Click(TObject* Sender);
   void Cut1Click(TObject* Sender);
   void Copy1Click(TObject* Sender);

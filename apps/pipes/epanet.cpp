@@ -1,6 +1,11 @@
 #include "apps/pipes/epanet.h"
 
+#include <cctype>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
 
 #include "apps/pipes/pipe_object.h"
 #include "document/data_mod.h"
@@ -26,54 +31,214 @@ std::string Fixed(double Value, int Decimals) {
 
 }  // namespace
 
-TEpanetExport WriteEpanet(TpwDataMod& Module, TpwCreator* NodeCreator, bool FlippedY, std::ostream& Out) {
+TEpanetExport WriteEpanet(TpwDataMod& Module, TpwCreator* NodeCreator, bool FlippedY, std::ostream& Out,
+                          TpwCreator* SourceCreator) {
   TEpanetExport result;
   std::vector<TpwObject*> nodes;
+  std::vector<TpwObject*> sources;
   std::vector<TPipeObj*> pipes;
   Module.SetModuleState(Module.ModuleState() | msAllLayers);
   Module.ForEachObject(nullptr, [&](TpwObject* Obj, void*) {
     if (Obj->HasFlag(ofDeleted)) return;
     if (auto* pipe = dynamic_cast<TPipeObj*>(Obj)) pipes.push_back(pipe);
     else if (Obj->Creator() == NodeCreator) nodes.push_back(Obj);
+    else if (SourceCreator != nullptr && Obj->Creator() == SourceCreator) sources.push_back(Obj);
   });
   const double up = FlippedY ? 1.0 : -1.0;
+  // Junctions and sources are numbered by their creators each; in the file they share one name
+  // space, so sources carry a prefix.
+  auto name = [&](TpwObject* Node) { return (Node->Creator() == NodeCreator ? "" : "S") + std::to_string(Node->ID()); };
+  auto isNode = [&](TpwObject* Obj) {
+    return Obj != nullptr && (Obj->Creator() == NodeCreator || (SourceCreator != nullptr && Obj->Creator() == SourceCreator));
+  };
 
   Out << "[TITLE]\nDuctor3 network\n\n[JUNCTIONS]\n;ID\tElev\tDemand\n";
-  for (TpwObject* node : nodes) Out << " " << node->ID() << "\t0\t0\n";
+  for (TpwObject* node : nodes) Out << " " << name(node) << "\t0\t0\n";
   result.Junctions = static_cast<Integer>(nodes.size());
+  Out << "\n[RESERVOIRS]\n;ID\tHead\n";
+  for (TpwObject* source : sources) Out << " " << name(source) << "\t0\n";
 
   Out << "\n[PIPES]\n;ID\tNode1\tNode2\tLength\tDiameter\tRoughness\tMinorLoss\tStatus\n";
   for (TPipeObj* pipe : pipes) {
-    const std::string name = "pipe " + std::to_string(pipe->ID());
+    const std::string what = "pipe " + std::to_string(pipe->ID());
     TpwObject* from = pipe->HasFlag(ofStartAttached) ? pipe->Master() : nullptr;
     TpwObject* to = pipe->HasFlag(ofEndAttached) ? pipe->EndMaster() : nullptr;
-    if (from == nullptr || to == nullptr || from->Creator() != NodeCreator || to->Creator() != NodeCreator) {
-      result.Warnings.push_back(name + " is not attached to a node at both ends and is left out");
+    if (!isNode(from) || !isNode(to)) {
+      result.Warnings.push_back(what + " is not attached to a node at both ends and is left out");
       continue;
     }
     if (from == to) {
-      result.Warnings.push_back(name + " starts and ends at node " + std::to_string(from->ID()) + " and is left out");
+      result.Warnings.push_back(what + " starts and ends at node " + name(from) + " and is left out");
       continue;
     }
     const double length = pipe->PipeLength();
     if (length < 0.005) {
-      result.Warnings.push_back(name + " has no length and is left out");
+      result.Warnings.push_back(what + " has no length and is left out");
+      continue;
+    }
+    if (pipe->DN() <= 0) {
+      result.Warnings.push_back(what + " has no diameter (a pump) and is left out");
       continue;
     }
     bool known = false;
     const double c = Roughness(pipe->Material(), known);
     if (!known)
-      result.Warnings.push_back(name + ": material \"" + pipe->Material() + "\" is not known, roughness " +
+      result.Warnings.push_back(what + ": material \"" + pipe->Material() + "\" is not known, roughness " +
                                 Fixed(DefaultRoughness, 0) + " is used");
-    Out << " " << pipe->ID() << "\t" << from->ID() << "\t" << to->ID() << "\t" << Fixed(length, 3) << "\t"
+    Out << " " << pipe->ID() << "\t" << name(from) << "\t" << name(to) << "\t" << Fixed(length, 3) << "\t"
         << pipe->DN() << "\t" << Fixed(c, 0) << "\t0\tOpen\n";
     ++result.Pipes;
   }
 
   Out << "\n[OPTIONS]\n Units\tLPS\n Headloss\tH-W\n\n[COORDINATES]\n;Node\tX-Coord\tY-Coord\n";
-  for (TpwObject* node : nodes)
-    Out << " " << node->ID() << "\t" << Fixed(node->GetMeasureX(), 3) << "\t" << Fixed(up * node->GetMeasureY(), 3)
-        << "\n";
+  for (const auto* list : {&nodes, &sources})
+    for (TpwObject* node : *list)
+      Out << " " << name(node) << "\t" << Fixed(node->GetMeasureX(), 3) << "\t" << Fixed(up * node->GetMeasureY(), 3)
+          << "\n";
   Out << "\n[END]\n";
   return result;
+}
+
+// --- reading ----------------------------------------------------------------------------------
+
+std::string MaterialOf(double C) {
+  const TRoughness* best = &RoughnessTable[0];
+  for (const TRoughness& r : RoughnessTable)
+    if (std::abs(r.C - C) < std::abs(best->C - C)) best = &r;
+  return best->Material;
+}
+
+namespace {
+
+std::vector<std::string> Fields(const std::string& Line) {
+  std::vector<std::string> fields;
+  std::string field;
+  for (char c : Line) {
+    if (c == ';') break;
+    if (c == ' ' || c == '\t' || c == '\r') {
+      if (!field.empty()) fields.push_back(std::move(field));
+      field.clear();
+    } else {
+      field += c;
+    }
+  }
+  if (!field.empty()) fields.push_back(std::move(field));
+  return fields;
+}
+
+double Number(const std::string& Text, Integer Line, const char* What) {
+  char* end = nullptr;
+  const double value = std::strtod(Text.c_str(), &end);
+  if (Text.empty() || end != Text.c_str() + Text.size() || !std::isfinite(value))
+    throw EEpanetError(Line, std::string(What) + " \"" + Text + "\" is not a number");
+  return value;
+}
+
+std::string Upper(std::string Text) {
+  for (char& c : Text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return Text;
+}
+
+}  // namespace
+
+TEpanetNetwork ReadEpanet(const std::string& Text) {
+  if (static_cast<Int64>(Text.size()) > MaxEpanetBytes)
+    throw EEpanetError(0, "the file is larger than " + std::to_string(MaxEpanetBytes / (1024 * 1024)) + " MB");
+  TEpanetNetwork network;
+  std::map<std::string, Integer> nodeIndex;
+  std::set<std::string> linkIDs;
+  struct TPendingLink {
+    TEpanetLink Link;
+    std::string From, To;
+    Integer Line;
+  };
+  std::vector<TPendingLink> links;
+  std::vector<std::pair<Integer, std::vector<std::string>>> coordinates;
+  bool usUnits = false;
+  std::string section;
+  Integer lineNumber = 0;
+  std::size_t start = 0;
+  auto addNode = [&](const std::vector<std::string>& f, TEpanetNodeKind Kind, Integer Line) {
+    if (f[0].size() > 31) throw EEpanetError(Line, "the ID \"" + f[0].substr(0, 31) + "…\" is longer than 31 characters");
+    if (static_cast<Integer>(network.Nodes.size()) >= MaxEpanetItems) throw EEpanetError(Line, "too many nodes");
+    if (!nodeIndex.emplace(f[0], static_cast<Integer>(network.Nodes.size())).second)
+      throw EEpanetError(Line, "node " + f[0] + " is defined twice");
+    network.Nodes.push_back({f[0], Kind});
+  };
+  while (start <= Text.size()) {
+    std::size_t end = Text.find('\n', start);
+    if (end == std::string::npos) end = Text.size();
+    const std::string line = Text.substr(start, end - start);
+    start = end + 1;
+    ++lineNumber;
+    const std::vector<std::string> f = Fields(line);
+    if (f.empty()) continue;
+    if (f[0].front() == '[') {
+      section = Upper(f[0]);
+      if (section == "[END]") break;
+      continue;
+    }
+    if (section == "[JUNCTIONS]") {
+      addNode(f, TEpanetNodeKind::Junction, lineNumber);
+    } else if (section == "[RESERVOIRS]") {
+      addNode(f, TEpanetNodeKind::Reservoir, lineNumber);
+    } else if (section == "[TANKS]") {
+      addNode(f, TEpanetNodeKind::Tank, lineNumber);
+    } else if (section == "[PIPES]" || section == "[PUMPS]" || section == "[VALVES]") {
+      if (f.size() < 3) throw EEpanetError(lineNumber, "a link needs an ID and two nodes");
+      if (static_cast<Integer>(links.size()) >= MaxEpanetItems) throw EEpanetError(lineNumber, "too many links");
+      if (f[0].size() > 31) throw EEpanetError(lineNumber, "the ID \"" + f[0].substr(0, 31) + "…\" is longer than 31 characters");
+      if (!linkIDs.insert(f[0]).second) throw EEpanetError(lineNumber, "link " + f[0] + " is defined twice");
+      TPendingLink pending{{f[0]}, f[1], f[2], lineNumber};
+      if (section == "[PIPES]") {
+        if (f.size() < 6) throw EEpanetError(lineNumber, "pipe " + f[0] + " needs a length, a diameter and a roughness");
+        pending.Link.Length = Number(f[3], lineNumber, "the length");
+        pending.Link.Diameter = Number(f[4], lineNumber, "the diameter");
+        pending.Link.Roughness = Number(f[5], lineNumber, "the roughness");
+        if (pending.Link.Length <= 0 || pending.Link.Diameter <= 0)
+          throw EEpanetError(lineNumber, "pipe " + f[0] + " needs a length and a diameter above 0");
+      } else if (section == "[VALVES]") {
+        pending.Link.Kind = TEpanetLinkKind::Valve;
+        if (f.size() < 4) throw EEpanetError(lineNumber, "valve " + f[0] + " needs a diameter");
+        pending.Link.Diameter = Number(f[3], lineNumber, "the diameter");
+      } else {
+        pending.Link.Kind = TEpanetLinkKind::Pump;
+      }
+      links.push_back(std::move(pending));
+    } else if (section == "[COORDINATES]") {
+      if (f.size() < 3) throw EEpanetError(lineNumber, "a coordinate needs a node and two numbers");
+      coordinates.emplace_back(lineNumber, f);
+    } else if (section == "[OPTIONS]") {
+      if (Upper(f[0]) == "UNITS" && f.size() > 1) {
+        const std::string units = Upper(f[1]);
+        usUnits = units == "CFS" || units == "GPM" || units == "MGD" || units == "IMGD" || units == "AFD";
+      }
+    }
+  }
+  for (auto& [line, f] : coordinates) {
+    const auto it = nodeIndex.find(f[0]);
+    if (it == nodeIndex.end()) throw EEpanetError(line, "the coordinates name node " + f[0] + ", which is not defined");
+    TEpanetNode& node = network.Nodes[static_cast<std::size_t>(it->second)];
+    node.X = Number(f[1], line, "the X coordinate");
+    node.Y = Number(f[2], line, "the Y coordinate");
+    node.Placed = true;
+  }
+  for (TPendingLink& pending : links) {
+    for (const std::string* end : {&pending.From, &pending.To})
+      if (!nodeIndex.contains(*end))
+        throw EEpanetError(pending.Line, "link " + pending.Link.ID + " names node " + *end + ", which is not defined");
+    pending.Link.Node1 = nodeIndex.at(pending.From);
+    pending.Link.Node2 = nodeIndex.at(pending.To);
+    if (usUnits) {
+      pending.Link.Length *= 0.3048;
+      pending.Link.Diameter *= 25.4;
+    }
+    network.Links.push_back(std::move(pending.Link));
+  }
+  if (usUnits)
+    for (TEpanetNode& node : network.Nodes) {
+      node.X *= 0.3048;
+      node.Y *= 0.3048;
+    }
+  return network;
 }

@@ -31,10 +31,10 @@ bool EngineAvailable() {
          std::system(("test -d " + std::string(EPANET_CHECK_DIR) + "/node_modules/epanet-js").c_str()) == 0;
 }
 
-EngineView ReadWithEngine(const std::string& Path, bool Solve) {
+EngineView ReadWithEngine(const std::string& Path, bool Solve, const char* Option = "--solve") {
   EngineView view;
   const std::string command = "cd " + std::string(EPANET_CHECK_DIR) + " && node check.mjs " + Path +
-                              (Solve ? " --solve" : "") + " 2>/dev/null";
+                              (Solve ? std::string(" ") + Option : std::string()) + " 2>/dev/null";
   FILE* pipe = popen(command.c_str(), "r");
   char line[512];
   while (pipe != nullptr && std::fgets(line, sizeof line, pipe) != nullptr) {
@@ -160,6 +160,86 @@ TEST_F(EpanetTest, PipesWithoutTwoNodesAndUnknownMaterialsAreReported) {
   bool known = false;
   EXPECT_EQ(Roughness("GGG", known), 140);
   EXPECT_TRUE(known);
+}
+
+// A network the engine built and saved itself comes into the drawing and goes back out whole.
+TEST_F(EpanetTest, ANetworkTheEngineSavedImportsAndExportsAgain) {
+  if (!EngineAvailable()) GTEST_SKIP() << "Node.js with epanet-js is not installed (scripts/bootstrap.sh installs it)";
+  const std::string built = testing::TempDir() + "engine_built.inp";
+  ASSERT_NE(ReadWithEngine("--build", true, built.c_str()).Output.find("built"), std::string::npos);
+  dialogs.FileAnswer = built;
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"File", "Import EPANET..."}));
+  ProcessMessages();
+  ASSERT_FALSE(dialogs.Messages.empty());
+  EXPECT_EQ(dialogs.Messages.back().Text, "Imported 4 junctions, 1 reservoirs and tanks and 5 links.");
+  const auto pipes = Pipes();
+  ASSERT_EQ(pipes.size(), 5u);
+  std::vector<std::string> looks;
+  for (TPipeObj* pipe : pipes) looks.push_back(pipe->Material() + " " + std::to_string(pipe->DN()));
+  EXPECT_EQ(looks, (std::vector<std::string>{"GGG 200", "St 150", "PVC 100", "GG 100", "GGG 80"}))
+      << "diameters and the materials of the nearest roughness";
+  EXPECT_EQ(pipes[0]->Master()->Creator(), form->Source) << "the reservoir is a source";
+  EXPECT_LT(form->pwDrawbox1->ScaleSetting()->Rcp_Scale(), 5000) << "fitted into the window";
+
+  const std::string again = testing::TempDir() + "ductor_again.inp";
+  dialogs.FileAnswer = again;
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"File", "Export EPANET..."}));
+  ProcessMessages();
+  const EngineView original = ReadWithEngine(built, false);
+  const EngineView view = ReadWithEngine(again, true);
+  EXPECT_EQ(view.Counts.at("junctions"), 4) << view.Output;
+  EXPECT_EQ(view.Counts.at("reservoirs"), 1);
+  EXPECT_EQ(view.Ends, (std::vector<std::string>{"1 S1 1", "2 1 2", "3 2 3", "4 3 4", "5 4 1"})) << "the topology";
+  const std::vector<std::string> names{"P1", "P2", "P3", "P4", "P5"};
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    const auto& was = original.Pipes.at(names[i]);
+    const auto& is = view.Pipes.at(std::to_string(i + 1));
+    EXPECT_NEAR(is.first, was.first, 0.01) << names[i];
+    EXPECT_NEAR(is.second, was.second, 1e-9) << names[i];
+  }
+  EXPECT_TRUE(view.Solved);
+  std::remove(built.c_str());
+  std::remove(again.c_str());
+}
+
+// A file that is not a network EPANET would read says where, and the drawing stays.
+TEST_F(EpanetTest, DamagedFilesSayWhereAndLeaveTheDrawing) {
+  DrawChain({{100, 100}, {300, 100}});
+  auto body = [&] {
+    TMemoryStream s;
+    form->DataMod->SaveToStream(s);
+    return s.Bytes();
+  };
+  const std::vector<Byte> drawing = body();
+  const std::string path = testing::TempDir() + "damaged.inp";
+  struct Case {
+    std::string text;
+    std::string message;
+  };
+  const std::vector<Case> cases{
+      {"[PIPES]\n P1 A B 10 100 130\n", "line 2: link P1 names node A, which is not defined"},
+      {"[JUNCTIONS]\n J1\n J1\n", "line 3: node J1 is defined twice"},
+      {"[PIPES]\n P1 J1\n", "line 2: a link needs an ID and two nodes"},
+      {"[JUNCTIONS]\nJ1\nJ2\n[PIPES]\nP1 J1 J2 ten 100 130\n", "line 5: the length \"ten\" is not a number"},
+      {"[JUNCTIONS]\nJ1\nJ2\n[PIPES]\nP1 J1 J2 -5 100 130\n", "line 5: pipe P1 needs a length and a diameter above 0"},
+      {"[JUNCTIONS]\nJ1\n[COORDINATES]\nJ9 1 2\n", "line 4: the coordinates name node J9, which is not defined"},
+      {"[JUNCTIONS]\n" + std::string(40, 'J') + "\n", "line 2: the ID \"" + std::string(31, 'J') + "…\" is longer than 31 characters"},
+      {"[JUNCTIONS]\nJ1\n[COORDINATES]\nJ1 nan 2\n", "line 4: the X coordinate \"nan\" is not a number"},
+  };
+  for (const Case& c : cases) {
+    {
+      TMemoryStream file;
+      file.WriteBuffer(c.text.data(), static_cast<Integer>(c.text.size()));
+      file.SaveToFile(path);
+    }
+    dialogs.Messages.clear();
+    EXPECT_FALSE(form->ImportEpanet(path)) << c.message;
+    ASSERT_EQ(dialogs.Messages.size(), 1u) << c.message;
+    EXPECT_EQ(dialogs.Messages[0].Text, "\"damaged.inp\" cannot be imported: " + c.message + ".");
+    EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+    EXPECT_EQ(body(), drawing) << c.message;
+  }
+  std::remove(path.c_str());
 }
 
 }  // namespace
