@@ -115,15 +115,9 @@ Byte TTxtLabObj::Handles(const TPoint& P, Byte Mode) {
       if (near(P.X, 0)) handle = 1;
       else if (near(P.X, w)) handle = 2;
     }
-    if (handle != 0) {
-      if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(crSizeWE);
-      ActiveHandle = handle;
-      return 1;
-    }
+    if (handle != 0) return AnswerGrip(*this, handle);
   }
-  if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(crArrow);
-  ActiveHandle = 0;
-  return 0;
+  return AnswerGrip(*this, 0);
 }
 
 void TTxtLabObj::MoveBy(const TPoint& D) {

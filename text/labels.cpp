@@ -458,18 +458,9 @@ Byte TLabelObj::Handles(const TPoint& P, Byte Mode) {
       }
     }
   } else if (Mode == 1) {
-    Byte handle = 0;
-    if (std::abs(Int64{P.X} - startX) <= m) handle = flippedX ? 2 : 1;
-    else if (std::abs(Int64{P.X} - endX) <= m) handle = flippedX ? 1 : 2;
-    if (handle != 0) {
-      if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(crSizeWE);
-      ActiveHandle = handle;
-      return 1;
-    }
+    return AnswerGrip(*this, WidthGripAt(P.X, startX, endX, m, flippedX));
   }
-  if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(crArrow);
-  ActiveHandle = 0;
-  return 0;
+  return AnswerGrip(*this, 0);
 }
 
 void TLabelObj::MoveBy(const TPoint& D) {

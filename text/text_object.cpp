@@ -603,18 +603,9 @@ Byte TTextWbrkObj::Handles(const TPoint& P, Byte Mode) {
         for (Integer y : {start.Y, end.Y}) canvas->Rectangle(x - m, y - m, x + m, y + m);
     }
   } else if (Mode == 1) {
-    Byte handle = 0;
-    if (std::abs(Int64{P.X} - start.X) <= m) handle = flippedX ? 2 : 1;
-    else if (std::abs(Int64{P.X} - end.X) <= m) handle = flippedX ? 1 : 2;
-    if (handle != 0) {
-      if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(crSizeWE);
-      ActiveHandle = handle;
-      return 1;
-    }
+    return AnswerGrip(*this, WidthGripAt(P.X, start.X, end.X, m, flippedX));
   }
-  if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(crArrow);
-  ActiveHandle = 0;
-  return 0;
+  return AnswerGrip(*this, 0);
 }
 
 void TTextWbrkObj::ResizeBy(const TPoint& D) {
@@ -751,4 +742,16 @@ void TTextWbrkObj::ReadWrite(TStream* Stream, Byte Mode) {
     if (breaks->Widest > breaks->Count()) throw EReadError();
     FBreaks = std::move(breaks);
   }
+}
+
+Byte WidthGripAt(Integer X, Integer StartX, Integer EndX, Integer M, bool FlippedX) {
+  if (std::abs(Int64{X} - StartX) <= M) return FlippedX ? 2 : 1;
+  if (std::abs(Int64{X} - EndX) <= M) return FlippedX ? 1 : 2;
+  return 0;
+}
+
+Byte AnswerGrip(TpwObject& Obj, Byte Grip) {
+  if (TCustomDrawBox* box = Obj.GetDrawBox()) box->SetCursor(Grip != 0 ? crSizeWE : crArrow);
+  ActiveHandle = Grip;
+  return Grip != 0 ? 1 : 0;
 }

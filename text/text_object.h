@@ -148,3 +148,11 @@ LOGFONT ScaledFontDescription(const TFont& Font, Integer Height, Integer Escapem
 // Builds the font of Description at height H and steps H one unit at a time until Text is Width
 // wide on DC (never across a height of 0). H gets the final height; the caller deletes the font.
 HFONT FitFontToWidth(HDC DC, LOGFONT& Description, Integer& H, std::string_view Text, Integer Width);
+
+// Grips that drag a text's wrap width, shared by the texts and labels that have them. The grip
+// at local X: 1 on the start side, 2 on the end side (within M; the sides swap on a flipped X
+// axis), 0 for none.
+Byte WidthGripAt(Integer X, Integer StartX, Integer EndX, Integer M, bool FlippedX);
+// Handles' answer in mode 1 for the grip found (0: none): the box's cursor and ActiveHandle
+// follow it.
+Byte AnswerGrip(TpwObject& Obj, Byte Grip);

@@ -59,6 +59,17 @@ protected:
     RightClick({5, 5});
     RightClick({5, 5});
   }
+  // Selects what lies at From and drags it to To, as the select tool wants it.
+  void Drag(TPoint From, TPoint To) {
+    Click(From);
+    InjectMousePress(Box(), TInjectedButton::Left, From);
+    InjectMouseMove(Box(), {From.X + 1, From.Y + 1}, MK_LBUTTON);
+    ProcessMessages();
+    InjectMouseMove(Box(), To, MK_LBUTTON);
+    ProcessMessages();
+    InjectMouseRelease(Box(), TInjectedButton::Left, To);
+    ProcessMessages();
+  }
   bool Menu(std::initializer_list<std::string_view> Path) {
     const bool chosen = InjectMenuChoice(form->Handle(), Path);
     ProcessMessages();
@@ -245,14 +256,7 @@ TEST_F(DuctorTest, AUserDrawsInspectsMeasuresMovesHidesSavesAndOpensANetwork) {
   TTxtLabObj* label = All<TTxtLabObj>()[1];
   const TPoint nodeBefore{node->GetX(), node->GetY()};
   const TPoint labelBefore{label->GetX(), label->GetY()};
-  Click({300, 100});
-  InjectMousePress(Box(), TInjectedButton::Left, {300, 100});
-  InjectMouseMove(Box(), {301, 101}, MK_LBUTTON);
-  ProcessMessages();
-  InjectMouseMove(Box(), {340, 60}, MK_LBUTTON);
-  ProcessMessages();
-  InjectMouseRelease(Box(), TInjectedButton::Left, {340, 60});
-  ProcessMessages();
+  Drag({300, 100}, {340, 60});
   EXPECT_GT(node->GetX(), nodeBefore.X);
   EXPECT_EQ((TPoint{pipes[0]->GetX2(), pipes[0]->GetY2()}), (TPoint{node->GetX(), node->GetY()}));
   EXPECT_EQ((TPoint{pipes[1]->GetX(), pipes[1]->GetY()}), (TPoint{node->GetX(), node->GetY()}));
@@ -370,14 +374,7 @@ TEST_F(DuctorTest, UndoAndRedoStepThroughDrawingMovingAndDeleting) {
   const std::vector<Byte> empty = Saved(path);
   DrawChain({{100, 100}, {300, 100}, {300, 300}});
   const std::vector<Byte> drawn = Saved(path);
-  Click({300, 100});
-  InjectMousePress(Box(), TInjectedButton::Left, {300, 100});
-  InjectMouseMove(Box(), {301, 101}, MK_LBUTTON);
-  ProcessMessages();
-  InjectMouseMove(Box(), {340, 60}, MK_LBUTTON);
-  ProcessMessages();
-  InjectMouseRelease(Box(), TInjectedButton::Left, {340, 60});
-  ProcessMessages();
+  Drag({300, 100}, {340, 60});
   const std::vector<Byte> moved = Saved(path);
   ASSERT_NE(moved, drawn);
   Click({100, 200});  // nothing there: the selection goes
