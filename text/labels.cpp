@@ -187,23 +187,30 @@ bool TLabelObj::StoreFrame(Int64 Width, Int64 Height, Int64 OffsetX, Int64 Offse
   return true;
 }
 
+// What every frame rule starts from: the text's extent and the generator's padding.
+TLabelObj::TFrameInput TLabelObj::FrameInput() {
+  TFrameInput in;
+  GetTextExtent(in.Text);
+  if (const TCustomTxtGenerator* generator = LabelGenerator()) {
+    in.FX = generator->FrameDX();
+    in.FY = generator->FrameDY();
+  }
+  return in;
+}
+
 void TLabelObj::FrameRect(bool Rounded) {
-  TSize e;
-  GetTextExtent(e);
-  const TCustomTxtGenerator* generator = LabelGenerator();
+  const TFrameInput in = FrameInput();
+  const TSize e = in.Text;
   const Int64 w = e.cx, h = e.cy;
-  const Int64 fx = generator != nullptr ? generator->FrameDX() : 0;
-  const Int64 fy = generator != nullptr ? generator->FrameDY() : 0;
+  const Int64 fx = in.FX, fy = in.FY;
   const Int64 r = Rounded ? Nearest(static_cast<double>(std::min(w, h)) / CornerDivisor() * 0.3) : 0;
   StoreFrame(w + 1 + 2 * (fx + r), h + 2 * (fy + r), fx + r, fy + r);
 }
 
 void TLabelObj::FrameCircle() {
-  TSize e;
-  GetTextExtent(e);
-  const TCustomTxtGenerator* generator = LabelGenerator();
-  const Int64 fx = generator != nullptr ? generator->FrameDX() : 0;
-  const Int64 fy = generator != nullptr ? generator->FrameDY() : 0;
+  const TFrameInput in = FrameInput();
+  const TSize e = in.Text;
+  const Int64 fx = in.FX, fy = in.FY;
   const Int64 a = std::abs(Int64{e.cx} + 1) + 2 * fx;
   const Int64 b = std::abs(Int64{e.cy}) + 2 * fy;
   const Int64 d = Nearest(std::sqrt(static_cast<double>(a * a + b * b)));
@@ -211,11 +218,9 @@ void TLabelObj::FrameCircle() {
 }
 
 void TLabelObj::FrameEllipse() {
-  TSize e;
-  GetTextExtent(e);
-  const TCustomTxtGenerator* generator = LabelGenerator();
-  const Int64 fx = generator != nullptr ? generator->FrameDX() : 0;
-  const Int64 fy = generator != nullptr ? generator->FrameDY() : 0;
+  const TFrameInput in = FrameInput();
+  const TSize e = in.Text;
+  const Int64 fx = in.FX, fy = in.FY;
   const Int64 a = std::abs(Int64{e.cx} + 1) + 2 * fx;
   const Int64 f = std::abs(Int64{e.cy}) / 2 + fy;
   const Int64 width = Nearest(std::sqrt(static_cast<double>(a * a + f * f)) + static_cast<double>(f));
@@ -226,11 +231,9 @@ void TLabelObj::FrameEllipse() {
 }
 
 void TLabelObj::FrameSquare(bool Rounded) {
-  TSize e;
-  GetTextExtent(e);
-  const TCustomTxtGenerator* generator = LabelGenerator();
-  const Int64 fx = generator != nullptr ? generator->FrameDX() : 0;
-  const Int64 fy = generator != nullptr ? generator->FrameDY() : 0;
+  const TFrameInput in = FrameInput();
+  const TSize e = in.Text;
+  const Int64 fx = in.FX, fy = in.FY;
   const Int64 w = e.cx, h = std::abs(Int64{e.cy});
   const Int64 r = Rounded ? Nearest(static_cast<double>(std::max(w, h)) / CornerDivisor() * 0.3) : 0;
   const Int64 a = std::abs(w + 1);

@@ -73,6 +73,12 @@ private:
   Integer DesignHeight();
   // Stores a new frame; false when it is the frame the label has.
   bool StoreFrame(Int64 Width, Int64 Height, Int64 OffsetX, Int64 OffsetY);
+  struct TFrameInput {
+    TSize Text;
+    Int64 FX = 0;
+    Int64 FY = 0;
+  };
+  TFrameInput FrameInput();
   bool LabelFontShared() const;
   void MarkLabelFontShared();
 
