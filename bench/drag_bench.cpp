@@ -12,6 +12,7 @@
 #include <cmath>
 #include <vector>
 
+#include "bench/box_drag.h"
 #include "objects/line_object.h"
 #include "objects/point_object.h"
 #include "objects/scene.h"
@@ -43,15 +44,7 @@ void DragStep(benchmark::State& state) {
   scene.Paint();
   const HWND box = scene.box->Handle();
   const TPoint start{first->GetX() + 2, first->GetY() + 2};
-  InjectMouseMove(box, start);
-  ProcessMessages();
-  InjectMousePress(box, TInjectedButton::Left, start);  // a marked object: the drag starts at once
-  int step = 0;
-  for (auto _ : state) {
-    step = 1 - step;
-    InjectMouseMove(box, {start.X + step, start.Y + step}, MK_LBUTTON);
-  }
-  InjectMouseRelease(box, TInjectedButton::Left, start);
+  DragToAndFro(state, box, start);  // a marked object: the drag starts at once
   state.counters["selected"] = selected;
 }
 BENCHMARK(DragStep)->Arg(1)->Arg(100)->Arg(1000)->Unit(benchmark::kMicrosecond);
@@ -94,15 +87,7 @@ void DragNodeWithLines(benchmark::State& state) {
   star.hub->IncludeFlags(ofMarked);
   const HWND box = star.scene.box->Handle();
   const TPoint start{201, 151};
-  InjectMouseMove(box, start);
-  ProcessMessages();
-  InjectMousePress(box, TInjectedButton::Left, start);
-  int step = 0;
-  for (auto _ : state) {
-    step = 1 - step;
-    InjectMouseMove(box, {start.X + step, start.Y + step}, MK_LBUTTON);
-  }
-  InjectMouseRelease(box, TInjectedButton::Left, start);
+  DragToAndFro(state, box, start);
   state.counters["lines"] = static_cast<double>(state.range(0));
 }
 BENCHMARK(DragNodeWithLines)->Arg(1000)->Unit(benchmark::kMicrosecond);

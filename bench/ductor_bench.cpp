@@ -9,6 +9,7 @@
 
 #include <memory>
 
+#include "bench/box_drag.h"
 #include "apps/pipes/ductor_form.h"
 #include "apps/pipes/pipe_object.h"
 #include "document/drawing_file.h"
@@ -77,15 +78,7 @@ void DragNodeStep(benchmark::State& state) {
   TPoint start{net.firstNode->GetX(), net.firstNode->GetY()};
   LPtoDP(box->Canvas()->Handle(), &start, 1);
   const HWND h = box->Handle();
-  InjectMouseMove(h, start);
-  ProcessMessages();
-  InjectMousePress(h, TInjectedButton::Left, start);
-  int step = 0;
-  for (auto _ : state) {
-    step = 1 - step;
-    InjectMouseMove(h, {start.X + step, start.Y + step}, MK_LBUTTON);
-  }
-  InjectMouseRelease(h, TInjectedButton::Left, start);
+  DragToAndFro(state, h, start);
 }
 BENCHMARK(DragNodeStep)->Unit(benchmark::kMicrosecond);
 

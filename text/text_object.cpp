@@ -330,21 +330,23 @@ TPoint TTextObj::BeginTextOutput(COLORREF Color) {
   return at;
 }
 
+TTextObj::TTurnedOutput TTextObj::BeginTurnedOutput(HDC DC, COLORREF Color) {
+  Integer h = ScaledFontHeight();
+  HFONT font = CreateScaledFont(h, HasFlag(ofRelayout));
+  HGDIOBJ old = SelectObject(DC, font);
+  SetTextColor(DC, Color);
+  SetBkMode(DC, TRANSPARENT);
+  TPoint start = StartCorner();
+  const TCustomGenerator* generator = Generator();
+  RotatePoint(start, {generator->HotspotX(), generator->HotspotY()}, GetAngle());
+  return TTurnedOutput{DC, old, font, start};
+}
+
 void TTextObj::DrawRotatedText(COLORREF Color) {
   TCanvas* canvas = Canvas();
   if (canvas == nullptr) return;
-  Integer h = ScaledFontHeight();
-  HFONT font = CreateScaledFont(h, HasFlag(ofRelayout));
-  HDC dc = canvas->Handle();
-  HGDIOBJ old = SelectObject(dc, font);
-  SetTextColor(dc, Color);
-  SetBkMode(dc, TRANSPARENT);
-  TPoint at = StartCorner();
-  const TCustomGenerator* generator = Generator();
-  RotatePoint(at, {generator->HotspotX(), generator->HotspotY()}, GetAngle());
-  ::TextOut(dc, at.X, at.Y, GetText());
-  SelectObject(dc, old);
-  DeleteObject(font);
+  const TTurnedOutput out = BeginTurnedOutput(canvas->Handle(), Color);
+  ::TextOut(out.DC, out.Start.X, out.Start.Y, GetText());
 }
 
 void TTextObj::DrawObject() {
@@ -694,24 +696,14 @@ void TTextWbrkObj::DrawRotatedLines(COLORREF Color) {
     }
     return;
   }
-  Integer h = ScaledFontHeight();
-  HFONT font = CreateScaledFont(h, HasFlag(ofRelayout));
-  HDC dc = canvas->Handle();
-  HGDIOBJ old = SelectObject(dc, font);
-  SetTextColor(dc, Color);
-  SetBkMode(dc, TRANSPARENT);
-  TPoint origin = StartCorner();
-  const TCustomGenerator* generator = Generator();
-  RotatePoint(origin, {generator->HotspotX(), generator->HotspotY()}, a);
+  const TTurnedOutput out = BeginTurnedOutput(canvas->Handle(), Color);
   const Integer signY = CurrentScale != nullptr ? CurrentScale->SignY() : 1;
   const TPoint step{Round(std::sin(a) * -FHeight) * signY, Round(std::cos(a) * FHeight) * signY};
   std::string line;
   for (Integer i = 0; i < lines; ++i) {
     GetLine(i, line);
-    ::TextOut(dc, origin.X + i * step.X, origin.Y + i * step.Y, line);
+    ::TextOut(out.DC, out.Start.X + i * step.X, out.Start.Y + i * step.Y, line);
   }
-  SelectObject(dc, old);
-  DeleteObject(font);
 }
 
 // A break list that does not fit its text comes from a damaged file: positions must rise and

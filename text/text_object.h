@@ -75,6 +75,19 @@ protected:
   // Selects the font, the colour and a clear background for drawing the text; answers where
   // its first line starts (the start corner moved by the alignment of a WYSIWYG text).
   TPoint BeginTextOutput(COLORREF Color);
+  // A turned text's output on DC: its turned font selected, the colour, a clear background,
+  // and the start corner turned about the hotspot. The font goes when the scope ends.
+  struct TTurnedOutput {
+    HDC DC;
+    HGDIOBJ Old;
+    HFONT Font;
+    TPoint Start;
+    ~TTurnedOutput() {
+      SelectObject(DC, Old);
+      DeleteObject(Font);
+    }
+  };
+  TTurnedOutput BeginTurnedOutput(HDC DC, COLORREF Color);
   TWhileMoving MovingShows();
   // The extent of S with the font selected into the canvas of the current scale.
   static TSize Extent(const std::string& S);

@@ -66,6 +66,16 @@ void TCustomLines::Orthogonalize(TPoint& Q) const {
   else Q.X = FStartPoint.X;
 }
 
+void TCustomLines::InsertSegment(TpwObject* Segment) {
+  try {
+    InsertObject(Segment);
+  } catch (...) {
+    StopDrawing();
+    if (TpwDataMod* module = DataModule()) module->RefreshChanged();
+    throw;
+  }
+}
+
 void TCustomLines::StopDrawing() {
   ReleaseMouse();
   SetFoundObject(nullptr);
@@ -107,14 +117,7 @@ TpwObject* TCustomLines::CreateObjectAt(const TPoint& P) {
   TpwObject* obj = NewObject();
   obj->SetPosition(FStartPoint);
   if (auto* line = dynamic_cast<TLineObj*>(obj)) line->SetEndPoint(FEndPoint);
-  // The band is off the screen: a segment that fails ends the drawing.
-  try {
-    InsertObject(obj);
-  } catch (...) {
-    StopDrawing();
-    if (TpwDataMod* module = DataModule()) module->RefreshChanged();
-    throw;
-  }
+  InsertSegment(obj);
   ContinueOrStop();
   return obj;
 }
@@ -236,14 +239,7 @@ TpwObject* TCustomLineDepends::CreateObjectAt(const TPoint& P) {
   }
   line->SetMaster(FStartObject);
   line->SetEndMaster(FEndObject);
-  try {
-    InsertObject(line);
-  } catch (...) {
-    // The end point made for it stays, and shows.
-    StopDrawing();
-    if (TpwDataMod* module = DataModule()) module->RefreshChanged();
-    throw;
-  }
+  InsertSegment(line);
   if (PolyShape()) FStartObject = FEndObject;
   ContinueOrStop();
   return line;

@@ -57,6 +57,9 @@ public:
   void StopDrawing();
 
 protected:
+  // Puts a new segment into the document; when the application's data handler fails, the band
+  // (already off the screen) ends and what was made for the segment shows, and the error goes on.
+  void InsertSegment(TpwObject* Segment);
   // Starts a band at P (the first click, or the next segment of a chain).
   void StartBand(const TPoint& P);
   // After a segment: the band starts again at its end with PolyShape, else drawing stops.

@@ -47,7 +47,11 @@ TEpanetExport WriteEpanet(TpwDataMod& Module, TpwCreator* NodeCreator, bool Flip
   const double up = FlippedY ? 1.0 : -1.0;
   // Junctions and sources are numbered by their creators each; in the file they share one name
   // space, so sources carry a prefix.
-  auto name = [&](TpwObject* Node) { return (Node->Creator() == NodeCreator ? "" : "S") + std::to_string(Node->ID()); };
+  auto name = [&](TpwObject* Node) {
+    std::string text = std::to_string(Node->ID());
+    if (Node->Creator() != NodeCreator) text.insert(text.begin(), 'S');
+    return text;
+  };
   auto isNode = [&](TpwObject* Obj) {
     return Obj != nullptr && (Obj->Creator() == NodeCreator || (SourceCreator != nullptr && Obj->Creator() == SourceCreator));
   };
@@ -150,7 +154,7 @@ TEpanetNetwork ReadEpanet(const std::string& Text) {
   struct TPendingLink {
     TEpanetLink Link;
     std::string From, To;
-    Integer Line;
+    Integer Line = 0;
   };
   std::vector<TPendingLink> links;
   std::vector<std::pair<Integer, std::vector<std::string>>> coordinates;
@@ -189,7 +193,11 @@ TEpanetNetwork ReadEpanet(const std::string& Text) {
       if (static_cast<Integer>(links.size()) >= MaxEpanetItems) throw EEpanetError(lineNumber, "too many links");
       if (f[0].size() > 31) throw EEpanetError(lineNumber, "the ID \"" + f[0].substr(0, 31) + "…\" is longer than 31 characters");
       if (!linkIDs.insert(f[0]).second) throw EEpanetError(lineNumber, "link " + f[0] + " is defined twice");
-      TPendingLink pending{{f[0]}, f[1], f[2], lineNumber};
+      TPendingLink pending;
+      pending.Link.ID = f[0];
+      pending.From = f[1];
+      pending.To = f[2];
+      pending.Line = lineNumber;
       if (section == "[PIPES]") {
         if (f.size() < 6) throw EEpanetError(lineNumber, "pipe " + f[0] + " needs a length, a diameter and a roughness");
         pending.Link.Length = Number(f[3], lineNumber, "the length");
