@@ -100,13 +100,24 @@ public:
   TFileReport& operator=(const TFileReport&) = delete;
 };
 
+// Whether any object of the module, on any layer, was made by Creator. The walk leaves the
+// module's state and search position as they were.
+bool HoldsObjectsOf(TpwDataMod& Module, const TpwCreator* Creator) {
+  const Byte state = Module.ModuleState();
+  Module.SetModuleState(state | msAllLayers);
+  bool found = false;
+  Module.ForEachObject(nullptr, [&](TpwObject* Obj, void*) { found = found || Obj->Creator() == Creator; });
+  Module.SetModuleState(state);
+  return found;
+}
+
 // The section is collected first because its length precedes it.
-void WriteComponentMap(TStream& Stream, TComponent* Owner) {
+void WriteComponentMap(TStream& Stream, TComponent* Owner, TpwDataMod& Module) {
   TMemoryStream entries;
   if (Owner != nullptr) {
     for (Integer i = 0; i < Owner->ComponentCount(); ++i) {
       auto* creator = dynamic_cast<TpwCreator*>(Owner->Components(i));
-      if (creator == nullptr) continue;
+      if (creator == nullptr || (!creator->MapWhenUnused() && !HoldsObjectsOf(Module, creator))) continue;
       const std::string& name = creator->Name();
       entries.WriteInteger(static_cast<Integer>(name.size()));
       entries.WriteBuffer(name.data(), static_cast<Int64>(name.size()));
@@ -143,7 +154,7 @@ void TpwDataMod::SaveToFile(const std::string& FileName) {
   TFileStream stream(FileName, fmCreate);
   ResetFileHeader();
   WriteFileHeader(stream, CurrentFileHeader);
-  WriteComponentMap(stream, Owner());
+  WriteComponentMap(stream, Owner(), *this);
   SaveToStream(stream);
   DoFileStream(stream, false);
   // The stream writes through a buffer; its last bytes must reach the file while a failure can

@@ -40,7 +40,7 @@ install_epanet() {
   [ -d tests/epanet/node_modules/epanet-js ] && return 0
   echo "bootstrap: installing epanet-js for the EPANET tests"
   (cd tests/epanet && npm ci --no-audit --no-fund --loglevel=error) ||
-    echo "bootstrap: epanet-js could not be installed; the EPANET engine tests will be skipped" >&2
+    echo "bootstrap: epanet-js could not be installed; the EPANET engine tests will be skipped (and fail under CI)" >&2
 }
 
 if [ ${#missing[@]} -eq 0 ]; then

@@ -17,6 +17,11 @@ public:
   bool CreateBoxObjects() const { return FCreateBoxObjects; }
   void SetCreateBoxObjects(bool Value) { FCreateBoxObjects = Value; }
   TCustomGenerator* Generator() const { return FGenerator.get(); }
+  // Whether drawing files name this creator in their component map even when the drawing holds
+  // none of its objects (on by default). A creator an application adds to a published form
+  // turns it off, so that drawings which do not use it keep the form's original map.
+  bool MapWhenUnused() const { return FMapWhenUnused; }
+  void SetMapWhenUnused(bool Value) { FMapWhenUnused = Value; }
 
   TObjectClassEvent OnObjectSetClass;
   TObjectEvent OnObjectShape;
@@ -52,6 +57,7 @@ protected:
 
 private:
   bool FCreateBoxObjects = false;
+  bool FMapWhenUnused = true;
   std::unique_ptr<TCustomGenerator> FGenerator;
 };
 

@@ -286,9 +286,12 @@ void TForm2::BuildDrawing() {
   SaveDialog1->DefaultExt = "rhr";
   SaveDialog1->Filter = "Rohr|*.rhr";
 
-  // Made last, so that the specified creators keep their tool numbers in drawing files.
+  // Made last, so that the specified creators keep their tool numbers in drawing files, and named
+  // in a file's component map only when the drawing holds sources, so that a drawing of nodes
+  // and pipes has the map of the original form.
   Source = new TpwPoints(this);
   Source->SetName("Source");
+  Source->SetMapWhenUnused(false);
   Source->SetDrawForm(pwDrawbox1);
   Source->SetSlaveObject(NodeLab);
   g = Source->Generator();
@@ -352,6 +355,11 @@ void TForm2::PipeLabCalcRefPoint(TpwObject* CurrentObject, TPoint& RefPoint) {
 }
 
 void TForm2::NodeLabObjectSetData(TpwObject* CurrentObject) {
+  // An imported node keeps the name the file gave it; the export writes it back under it.
+  if (FImportedID != nullptr) {
+    CurrentObject->SetText(*FImportedID);
+    return;
+  }
   TpwObject* node = CurrentObject->GetMaster();
   // Sources (reservoirs and tanks) are numbered on their own.
   CurrentObject->SetText((Source != nullptr && node->Creator() == Source ? "S" : "") + std::to_string(node->ID()));
@@ -684,6 +692,11 @@ bool TForm2::ImportEpanet(const std::string& FileName) {
     unplaced += node.Placed ? 0 : 1;
     const bool source = node.Kind != TEpanetNodeKind::Junction;
     sources += source ? 1 : 0;
+    FImportedID = &node.ID;
+    struct TForget {
+      const std::string*& ID;
+      ~TForget() { ID = nullptr; }
+    } forget{FImportedID};
     nodes.push_back((source ? Source : Node)->CreateObjectAt(at));
   }
   Integer others = 0, longer = 0;

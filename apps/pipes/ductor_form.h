@@ -167,4 +167,6 @@ private:
   std::vector<std::vector<Byte>> FUndoSteps;
   std::vector<std::vector<Byte>> FRedoSteps;
   std::vector<Byte> FSavedBody;
+  // While an import places a node: the ID the file gave it, which its label shows.
+  const std::string* FImportedID = nullptr;
 };

@@ -23,6 +23,30 @@ double Roughness(const std::string& Material, bool& Known) {
 
 namespace {
 
+// Hands out each name once: a name asked for again gets the next number not yet taken.
+class TUniqueNames {
+public:
+  std::string Claim(const std::string& Wanted) {
+    if (FTaken.insert(Wanted).second) return Wanted;
+    ++FRenamed;
+    while (!FTaken.insert(std::to_string(++FNext)).second) {
+    }
+    return std::to_string(FNext);
+  }
+  Integer Renamed() const { return FRenamed; }
+
+private:
+  std::set<std::string> FTaken;
+  Int64 FNext = 65535;
+  Integer FRenamed = 0;
+};
+
+// What EPANET reads as one ID: up to 31 characters without blanks or a semicolon.
+bool IsEpanetID(const std::string& Text) {
+  return !Text.empty() && Text.size() <= 31 &&
+         Text.find_first_of(" \t\r\n;\"") == std::string::npos && Text.front() != '[';
+}
+
 std::string Fixed(double Value, int Decimals) {
   char text[64];
   std::snprintf(text, sizeof text, "%.*f", Decimals, Value);
@@ -45,16 +69,28 @@ TEpanetExport WriteEpanet(TpwDataMod& Module, TpwCreator* NodeCreator, bool Flip
     else if (SourceCreator != nullptr && Obj->Creator() == SourceCreator) sources.push_back(Obj);
   });
   const double up = FlippedY ? 1.0 : -1.0;
-  // Junctions and sources are numbered by their creators each; in the file they share one name
-  // space, so sources carry a prefix.
-  auto name = [&](TpwObject* Node) {
-    std::string text = std::to_string(Node->ID());
-    if (Node->Creator() != NodeCreator) text.insert(text.begin(), 'S');
-    return text;
-  };
   auto isNode = [&](TpwObject* Obj) {
     return Obj != nullptr && (Obj->Creator() == NodeCreator || (SourceCreator != nullptr && Obj->Creator() == SourceCreator));
   };
+  // A node is written under the text of its label: the ID an imported node came with, the number
+  // a drawn one shows. Numbers repeat once a creator has counted past 65,535, and labels may
+  // repeat too; EPANET needs each name once, so a name taken already gets a new one.
+  std::map<TpwObject*, std::string> labels;
+  Module.SetModuleState(Module.ModuleState() | msAllLayers);
+  Module.ForEachObject(nullptr, [&](TpwObject* Obj, void*) {
+    if (Obj->HasFlag(ofSlave) && !Obj->HasFlag(ofDeleted) && isNode(Obj->Master())) labels.try_emplace(Obj->Master(), Obj->GetText());
+  });
+  TUniqueNames nodeNames;
+  std::map<TpwObject*, std::string> names;
+  for (const auto* list : {&nodes, &sources})
+    for (TpwObject* node : *list) {
+      const auto label = labels.find(node);
+      std::string wanted = (node->Creator() == NodeCreator ? "" : "S") + std::to_string(node->ID());
+      if (label != labels.end() && IsEpanetID(label->second)) wanted = label->second;
+      names[node] = nodeNames.Claim(wanted);
+    }
+  auto name = [&](TpwObject* Node) { return names.at(Node); };
+  TUniqueNames pipeNames;
 
   Out << "[TITLE]\nDuctor3 network\n\n[JUNCTIONS]\n;ID\tElev\tDemand\n";
   for (TpwObject* node : nodes) Out << " " << name(node) << "\t0\t0\n";
@@ -89,7 +125,7 @@ TEpanetExport WriteEpanet(TpwDataMod& Module, TpwCreator* NodeCreator, bool Flip
     if (!known)
       result.Warnings.push_back(what + ": material \"" + pipe->Material() + "\" is not known, roughness " +
                                 Fixed(DefaultRoughness, 0) + " is used");
-    Out << " " << pipe->ID() << "\t" << name(from) << "\t" << name(to) << "\t" << Fixed(length, 3) << "\t"
+    Out << " " << pipeNames.Claim(std::to_string(pipe->ID())) << "\t" << name(from) << "\t" << name(to) << "\t" << Fixed(length, 3) << "\t"
         << pipe->DN() << "\t" << Fixed(c, 0) << "\t0\tOpen\n";
     ++result.Pipes;
   }
@@ -100,6 +136,12 @@ TEpanetExport WriteEpanet(TpwDataMod& Module, TpwCreator* NodeCreator, bool Flip
       Out << " " << name(node) << "\t" << Fixed(node->GetMeasureX(), 3) << "\t" << Fixed(up * node->GetMeasureY(), 3)
           << "\n";
   Out << "\n[END]\n";
+  if (const Integer n = nodeNames.Renamed(); n > 0)
+    result.Warnings.push_back(n == 1 ? "1 node shares its name with another and is written under a new one"
+                                     : std::to_string(n) + " nodes share their names with others and are written under new ones");
+  if (const Integer n = pipeNames.Renamed(); n > 0)
+    result.Warnings.push_back(n == 1 ? "1 pipe shares its number with another and is written under a new one"
+                                     : std::to_string(n) + " pipes share their numbers with others and are written under new ones");
   return result;
 }
 

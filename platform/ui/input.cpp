@@ -48,7 +48,7 @@ void Send(HWND Window, QEvent::Type Type, Qt::MouseButton Button, TPoint P, WPAR
   if (client == nullptr) return;
   const QPointF local(P.X, P.Y);
   const QPointF global = client->mapToGlobal(local);
-  QCursor::setPos(global.toPoint());
+  WarpPointerForSentInput(global.toPoint());
   if (Type == QEvent::MouseButtonPress || Type == QEvent::MouseButtonDblClick) HeldButtons |= Button;
   if (Type == QEvent::MouseButtonRelease) HeldButtons &= ~Button;
   const Qt::MouseButtons buttons = Type == QEvent::MouseMove ? QtButtons(Keys) : HeldButtons;
@@ -79,7 +79,7 @@ void InjectMouseWheel(HWND Window, TPoint P, Integer Delta, WPARAM Keys) {
   if (client == nullptr) return;
   const QPointF local(P.X, P.Y);
   const QPointF global = client->mapToGlobal(local);
-  QCursor::setPos(global.toPoint());
+  WarpPointerForSentInput(global.toPoint());
   QWheelEvent event(local, global, QPoint(), QPoint(0, Delta), HeldButtons, QtModifiers(Keys), Qt::NoScrollPhase, false);
   QApplication::sendEvent(client, &event);
 }
@@ -100,7 +100,7 @@ namespace {
 
 void SendTo(QWidget* Widget, QEvent::Type Type, QPoint Local) {
   const QPointF global = Widget->mapToGlobal(QPointF(Local));
-  QCursor::setPos(global.toPoint());
+  WarpPointerForSentInput(global.toPoint());
   const Qt::MouseButtons buttons = Type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
   QMouseEvent event(Type, QPointF(Local), global, Type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton,
                     buttons, Qt::NoModifier);

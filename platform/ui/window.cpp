@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <map>
 #include <optional>
 #include <set>
@@ -322,10 +323,37 @@ void TClientWidget::paintEvent(QPaintEvent* Event) {
   for (const QRect& r : Event->region()) painter.drawImage(r, Window.Backing, r);
 }
 
+namespace {
+// Where the warps for sent input put the pointer, oldest first, until their echoes arrive. Echoes
+// that never reach one of our windows (a warp over a menu) fall out at the front.
+std::deque<QPoint>& PendingWarpEchoes() {
+  static std::deque<QPoint> echoes;
+  return echoes;
+}
+
+bool IsWarpEcho(const QMouseEvent& Event) {
+  if (!Event.spontaneous()) return false;
+  std::deque<QPoint>& echoes = PendingWarpEchoes();
+  const auto echo = std::find(echoes.begin(), echoes.end(), Event.globalPosition().toPoint());
+  if (echo == echoes.end()) return false;
+  echoes.erase(echoes.begin(), echo + 1);
+  return true;
+}
+}  // namespace
+
+void WarpPointerForSentInput(QPoint Global) {
+  // A warp to where the pointer already is makes no move.
+  if (QCursor::pos() == Global) return;
+  std::deque<QPoint>& echoes = PendingWarpEchoes();
+  if (echoes.size() == 64) echoes.pop_front();
+  echoes.push_back(Global);
+  QCursor::setPos(Global);
+}
+
 void TClientWidget::MouseMessage(QMouseEvent* Event, unsigned Msg) {
   QPoint global = Event->globalPosition().toPoint();
   if (Msg == WM_MOUSEMOVE) {
-    if (Window.DropMovesBefore >= 0) return;
+    if (Window.DropMovesBefore >= 0 || IsWarpEcho(*Event)) return;
     const QPoint clamped = ClampToClip(global);
     if (clamped != global) {
       QCursor::setPos(clamped);

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstdlib>
+#include <iterator>
+#include <fstream>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -30,6 +35,16 @@ bool EngineAvailable() {
   return std::system("node --version >/dev/null 2>&1") == 0 &&
          std::system(("test -d " + std::string(EPANET_CHECK_DIR) + "/node_modules/epanet-js").c_str()) == 0;
 }
+
+// CI sets CI=true; there the engine is part of what is tested, and its absence is a failure.
+bool UnderCi() {
+  const char* ci = std::getenv("CI");
+  return ci != nullptr && std::string(ci) == "true";
+}
+
+constexpr const char* EngineMissing =
+    "the EPANET engine is missing: it needs Node.js and epanet-js (run scripts/bootstrap.sh, or "
+    "`cd tests/epanet && npm ci` with Node.js installed)";
 
 EngineView ReadWithEngine(const std::string& Path, bool Solve, const char* Option = "--solve") {
   EngineView view;
@@ -59,6 +74,15 @@ EngineView ReadWithEngine(const std::string& Path, bool Solve, const char* Optio
   if (pipe != nullptr) pclose(pipe);
   return view;
 }
+
+// Ends a test that needs the engine: skipped where it is not installed, failed under CI.
+#define REQUIRE_ENGINE()                                       \
+  do {                                                         \
+    if (!EngineAvailable()) {                                  \
+      if (UnderCi()) FAIL() << EngineMissing;                  \
+      GTEST_SKIP() << EngineMissing;                           \
+    }                                                          \
+  } while (false)
 
 class EpanetTest : public testing::Test {
 protected:
@@ -120,7 +144,7 @@ TEST_F(EpanetTest, ADrawnNetworkIsReadAndSolvedByTheEngine) {
   ASSERT_FALSE(dialogs.Messages.empty());
   EXPECT_EQ(dialogs.Messages.back().Text, "Exported 4 junctions and 3 pipes.");
 
-  if (!EngineAvailable()) GTEST_SKIP() << "Node.js with epanet-js is not installed (scripts/bootstrap.sh installs it)";
+  REQUIRE_ENGINE();
   const EngineView view = ReadWithEngine(path, true);
   EXPECT_EQ(view.Counts.at("junctions"), 4) << view.Output;
   EXPECT_EQ(view.Counts.at("pipes"), 3);
@@ -164,7 +188,7 @@ TEST_F(EpanetTest, PipesWithoutTwoNodesAndUnknownMaterialsAreReported) {
 
 // A network the engine built and saved itself comes into the drawing and goes back out whole.
 TEST_F(EpanetTest, ANetworkTheEngineSavedImportsAndExportsAgain) {
-  if (!EngineAvailable()) GTEST_SKIP() << "Node.js with epanet-js is not installed (scripts/bootstrap.sh installs it)";
+  REQUIRE_ENGINE();
   const std::string built = testing::TempDir() + "engine_built.inp";
   ASSERT_NE(ReadWithEngine("--build", true, built.c_str()).Output.find("built"), std::string::npos);
   dialogs.FileAnswer = built;
@@ -189,7 +213,8 @@ TEST_F(EpanetTest, ANetworkTheEngineSavedImportsAndExportsAgain) {
   const EngineView view = ReadWithEngine(again, true);
   EXPECT_EQ(view.Counts.at("junctions"), 4) << view.Output;
   EXPECT_EQ(view.Counts.at("reservoirs"), 1);
-  EXPECT_EQ(view.Ends, (std::vector<std::string>{"1 S1 1", "2 1 2", "3 2 3", "4 3 4", "5 4 1"})) << "the topology";
+  EXPECT_EQ(view.Ends, (std::vector<std::string>{"1 R1 J1", "2 J1 J2", "3 J2 J3", "4 J3 J4", "5 J4 J1"}))
+      << "the topology, under the nodes' own IDs";
   const std::vector<std::string> names{"P1", "P2", "P3", "P4", "P5"};
   for (std::size_t i = 0; i < names.size(); ++i) {
     const auto& was = original.Pipes.at(names[i]);
@@ -200,6 +225,131 @@ TEST_F(EpanetTest, ANetworkTheEngineSavedImportsAndExportsAgain) {
   EXPECT_TRUE(view.Solved);
   std::remove(built.c_str());
   std::remove(again.c_str());
+}
+
+// EPANET reads each node and pipe name once. Imported nodes keep the IDs of their file (their
+// labels show them); drawn ones are written under their numbers, which repeat once a creator has
+// counted past 65,535, so a repeated name is replaced by one not taken.
+TEST_F(EpanetTest, EveryNodeAndPipeIsWrittenOnceUnderItsOwnName) {
+  auto exported = [&](const std::string& Path) {
+    dialogs.FileAnswer = Path;
+    dialogs.Messages.clear();
+    EXPECT_TRUE(InjectMenuChoice(form->Handle(), {"File", "Export EPANET..."}));
+    ProcessMessages();
+    std::ifstream in(Path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+  };
+  auto section = [](const std::string& Text, const std::string& Name) {
+    std::vector<std::string> firstWords;
+    std::istringstream lines(Text.substr(Text.find(Name) + Name.size()));
+    std::string line;
+    while (std::getline(lines, line) && !line.empty())
+      if (line[0] != ';') firstWords.push_back(line.substr(1, line.find('\t') - 1));
+    return firstWords;
+  };
+
+  const std::string input = testing::TempDir() + "named.inp";
+  {
+    std::ofstream out(input);
+    out << "[JUNCTIONS]\nA7 0 0\nB9 0 0\n[RESERVOIRS]\nTop 50\n[PIPES]\nP1 Top A7 100 100 130\nP2 A7 B9 100 100 130\n"
+           "[COORDINATES]\nA7 0 0\nB9 100 0\nTop -100 0\n";
+  }
+  dialogs.FileAnswer = input;
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"File", "Import EPANET..."}));
+  ProcessMessages();
+  const std::string path = testing::TempDir() + "named_out.inp";
+  std::string text = exported(path);
+  EXPECT_EQ(section(text, "[JUNCTIONS]\n"), (std::vector<std::string>{"A7", "B9"}));
+  EXPECT_EQ(section(text, "[RESERVOIRS]\n"), (std::vector<std::string>{"Top"}));
+
+  // Drawn nodes 1 and 2, then a counter about to wrap: 65535, 0 and 1 again.
+  auto setNodeCounter = [&](Word Value) {
+    TCounters& counters = form->DataMod->Counters();
+    const std::size_t index = form->Node->Generator()->Counter();
+    counters.resize(std::max(counters.size(), index + 1));
+    counters[index] = Value;
+  };
+  form->DataMod->Clear();
+  setNodeCounter(0);
+  DrawChain({{100, 100}, {200, 100}});
+  setNodeCounter(65534);
+  DrawChain({{200, 100}, {200, 200}, {300, 200}, {300, 300}});
+  text = exported(path);
+  const std::vector<std::string> junctions = section(text, "[JUNCTIONS]\n");
+  ASSERT_EQ(junctions.size(), 5u);
+  EXPECT_EQ(std::set<std::string>(junctions.begin(), junctions.end()).size(), 5u) << text;
+  EXPECT_EQ(junctions[0], "1") << "the first node keeps its number";
+  ASSERT_FALSE(dialogs.Messages.empty());
+  EXPECT_NE(dialogs.Messages.back().Text.find("\n1 node shares its name with another and is written under a new one"),
+            std::string::npos)
+      << dialogs.Messages.back().Text;
+  REQUIRE_ENGINE();
+  const EngineView view = ReadWithEngine(path, true);
+  EXPECT_EQ(view.Counts.at("junctions"), 5) << view.Output;
+  EXPECT_TRUE(view.Solved) << view.Output;
+  std::remove(input.c_str());
+  std::remove(path.c_str());
+}
+
+// Sources came after the original form's creators; a drawing of nodes and pipes has the original
+// form's component map, and one with sources names their creator too and opens again.
+TEST_F(EpanetTest, TheSourceCreatorIsNamedInDrawingFilesOnlyWhenTheyHoldSources) {
+  const std::string path = testing::TempDir() + "sources.rhr";
+  auto savedMap = [&] {
+    dialogs.FileAnswer = path;
+    EXPECT_TRUE(InjectMenuChoice(form->Handle(), {"File", "save"}));
+    ProcessMessages();
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    auto int32 = [&](std::size_t At) {
+      std::uint32_t v = 0;
+      for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<unsigned char>(bytes.at(At + static_cast<std::size_t>(i)));
+      return static_cast<std::int32_t>(v);
+    };
+    std::vector<std::string> names;
+    const std::size_t end = 12 + static_cast<std::size_t>(int32(8));
+    for (std::size_t at = 12; at < end;) {
+      const auto length = static_cast<std::size_t>(int32(at));
+      names.emplace_back(bytes.begin() + static_cast<std::ptrdiff_t>(at + 4),
+                         bytes.begin() + static_cast<std::ptrdiff_t>(at + 4 + length));
+      at += 4 + length + 4;
+    }
+    return names;
+  };
+  auto count = [&](TpwCreator* Creator) {
+    Integer n = 0;
+    form->DataMod->SetModuleState(form->DataMod->ModuleState() | msAllLayers);
+    form->DataMod->ForEachObject(nullptr, [&](TpwObject* o, void*) { n += o->Creator() == Creator ? 1 : 0; });
+    return n;
+  };
+
+  DrawChain({{100, 100}, {300, 100}});
+  EXPECT_EQ(savedMap(), (std::vector<std::string>{"Pipe", "Node", "NodeLab", "PipeTxt"}));
+
+  const std::string input = testing::TempDir() + "fed.inp";
+  {
+    std::ofstream out(input);
+    out << "[JUNCTIONS]\nJ1 0 0\n[TANKS]\nT1 50 0 1 2 10 0\n[PIPES]\nP1 T1 J1 100 100 130\n"
+           "[COORDINATES]\nJ1 0 0\nT1 250 0\n";
+  }
+  dialogs.MessageAnswer = mrNo;  // the drawn chain need not be saved
+  dialogs.FileAnswer = input;
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"File", "Import EPANET..."}));
+  ProcessMessages();
+  ASSERT_EQ(count(form->Source), 1);
+  EXPECT_EQ(savedMap(), (std::vector<std::string>{"Pipe", "Node", "NodeLab", "PipeTxt", "Source"}));
+
+  form->DataMod->Clear();
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"File", "open"}));
+  ProcessMessages();
+  EXPECT_EQ(count(form->Source), 1) << "the tank came back";
+  EXPECT_EQ(count(form->Node), 1);
+  EXPECT_EQ(Pipes().size(), 1u);
+  std::remove(input.c_str());
+  std::remove(path.c_str());
 }
 
 // A file that is not a network EPANET would read says where, and the drawing stays.

@@ -84,7 +84,7 @@ TEST_F(MarkMoveTest, ClickMarksOneWithHandlesShiftClickAddsPlainMarksDoubleClick
   };
   Press({55, 55});
   Release({55, 55});
-  EXPECT_TRUE(a->HasFlag(ofMarked | ofHandles));
+  EXPECT_TRUE(a->HasFlag(ofMarked));
   EXPECT_TRUE(a->HasFlag(ofHandles));
 
   Press({155, 55}, MK_SHIFT);

@@ -113,6 +113,10 @@ TWindow* WindowOf(QWidget* Widget);
 // Platform key codes of Qt keys, and back.
 Word VirtualKeyOf(int QtKey);
 int QtKeyOf(Word VirtualKey);
+// Puts the pointer at a screen position for input a program sends itself. The window system
+// answers a warp with a move of its own; that echo is dropped, so that one sent move stays one
+// move and a sent press is not followed by a move with stale buttons.
+void WarpPointerForSentInput(QPoint Global);
 // Key state flags (MK_…) of the current modifiers and buttons.
 WPARAM KeyStateOf(Qt::KeyboardModifiers Modifiers, Qt::MouseButtons Buttons);
 // The modifiers of the key event whose messages are being handled, as the keyboard state of that

@@ -5,6 +5,7 @@
 #include <QScrollBar>
 #include <QTest>
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/graphics/gdi.h"
@@ -73,6 +74,25 @@ TEST(Window, DoubleClickArrivesInThePlatformOrder) {
   EXPECT_EQ(plain.Mouse(), (std::vector<unsigned>{WM_RBUTTONDOWN, WM_RBUTTONUP, WM_RBUTTONDOWN,
                                                   WM_RBUTTONUP}))
       << "a class without double clicks sees a second press";
+}
+
+TEST(Window, ASentMoveIsOneMoveAndASentPressNone) {
+  TestWindow window;
+  auto moves = [&] { return std::count(window.messages.begin(), window.messages.end(), WM_MOUSEMOVE); };
+  // Sent without waiting in between, then with the queue emptied after each.
+  InjectMouseMove(window.handle, {20, 20});
+  InjectMouseMove(window.handle, {30, 25});
+  ProcessMessages();
+  EXPECT_EQ(moves(), 2);
+  InjectMouseMove(window.handle, {40, 30});
+  ProcessMessages();
+  InjectMouseMove(window.handle, {40, 30});
+  ProcessMessages();
+  EXPECT_EQ(moves(), 4) << "a move to the same place is still a move";
+  InjectMousePress(window.handle, TInjectedButton::Left, {60, 40});
+  InjectMouseRelease(window.handle, TInjectedButton::Left, {60, 40});
+  ProcessMessages();
+  EXPECT_EQ(moves(), 4) << "a press elsewhere brings no move of its own";
 }
 
 TEST(Window, PaintingTouchesOnlyTheInvalidatedRegion) {
