@@ -1,5 +1,6 @@
 // EPANET input files, as Ductor3's import reads them: any text is read whole or refused with the
-// line where it goes wrong, and what is read is a network whose links join nodes it has.
+// line where it goes wrong, and what is read is a network of at least one node whose links join
+// nodes it has, with finite lengths, diameters and coordinates in metres and millimetres.
 
 #include <cmath>
 #include <cstdlib>
@@ -12,6 +13,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   try {
     const TEpanetNetwork network = ReadEpanet(text);
     const auto nodes = static_cast<Integer>(network.Nodes.size());
+    if (nodes == 0) std::abort();
     for (const TEpanetLink& link : network.Links) {
       if (link.Node1 < 0 || link.Node1 >= nodes || link.Node2 < 0 || link.Node2 >= nodes) std::abort();
       if (link.Kind == TEpanetLinkKind::Pipe && !(link.Length > 0 && link.Diameter > 0)) std::abort();

@@ -283,6 +283,9 @@ TEpanetNetwork ReadEpanet(const std::string& Text) {
       pending.Link.Length *= 0.3048;
       pending.Link.Diameter *= 25.4;
     }
+    // A number that was finite in the file's units may not be in metres and millimetres.
+    if (!std::isfinite(pending.Link.Length) || !std::isfinite(pending.Link.Diameter))
+      throw EEpanetError(pending.Line, "the length or diameter of link " + pending.Link.ID + " is out of range");
     network.Links.push_back(std::move(pending.Link));
   }
   if (usUnits)
@@ -290,5 +293,7 @@ TEpanetNetwork ReadEpanet(const std::string& Text) {
       node.X *= 0.3048;
       node.Y *= 0.3048;
     }
+  // Garbage and empty files have no sections at all; a network needs at least one node.
+  if (network.Nodes.empty()) throw EEpanetError(0, "the file holds no junction, reservoir or tank");
   return network;
 }

@@ -35,11 +35,12 @@ struct TEpanetExport {
 
 // --- reading --------------------------------------------------------------------------------
 
-// A file EPANET's input format does not allow, with the line where it shows.
+// A file EPANET's input format does not allow, with the line where it shows (0 for the file as
+// a whole).
 class EEpanetError : public std::runtime_error {
 public:
   EEpanetError(Integer Line, const std::string& Message)
-      : std::runtime_error("line " + std::to_string(Line) + ": " + Message), Line(Line) {}
+      : std::runtime_error(Line > 0 ? "line " + std::to_string(Line) + ": " + Message : Message), Line(Line) {}
   Integer Line;
 };
 

@@ -375,6 +375,11 @@ TEST_F(EpanetTest, DamagedFilesSayWhereAndLeaveTheDrawing) {
       {"[JUNCTIONS]\nJ1\n[COORDINATES]\nJ9 1 2\n", "line 4: the coordinates name node J9, which is not defined"},
       {"[JUNCTIONS]\n" + std::string(40, 'J') + "\n", "line 2: the ID \"" + std::string(31, 'J') + "…\" is longer than 31 characters"},
       {"[JUNCTIONS]\nJ1\n[COORDINATES]\nJ1 nan 2\n", "line 4: the X coordinate \"nan\" is not a number"},
+      {"[OPTIONS]\nUnits GPM\n[JUNCTIONS]\nJ1\nJ2\n[PIPES]\nP1 J1 J2 10 1e307 130\n",
+       "line 7: the length or diameter of link P1 is out of range"},
+      {"", "the file holds no junction, reservoir or tank"},
+      {std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18), "the file holds no junction, reservoir or tank"},
+      {"[TITLE]\nno network\n[OPTIONS]\nUnits LPS\n", "the file holds no junction, reservoir or tank"},
   };
   for (const Case& c : cases) {
     {
