@@ -99,7 +99,9 @@ public:
 
   // Files: header, component map section, body and the application's own data.
   void SaveToFile(const std::string& FileName);
-  void LoadFromFile(const std::string& FileName);
+  // True when the file's drawing replaced the document; false when the file was not opened,
+  // the version check stopped the load or the body could not be read (the document stays).
+  bool LoadFromFile(const std::string& FileName);
   // Writes a map file for the drawing in Stream; MapFileName receives its name when every
   // creator name could be resolved, else the empty string.
   void CreateMapFile(TStream& Stream, std::string& MapFileName);
@@ -175,4 +177,6 @@ private:
   TRect FChangedRect = EmptyBounds;
   Byte FModuleState = 0;
   bool FIndexed = true;
+  // Whether the last guarded load replaced the document.
+  bool FBodyRead = true;
 };

@@ -162,10 +162,10 @@ void TpwDataMod::SaveToFile(const std::string& FileName) {
   stream.Flush();
 }
 
-void TpwDataMod::LoadFromFile(const std::string& FileName) {
+bool TpwDataMod::LoadFromFile(const std::string& FileName) {
   std::optional<TFileReport> report;  // outlives the file: the report closes after it
   std::unique_ptr<TFileStream> stream = OpenForReading(FileName);
-  if (!stream) return;
+  if (!stream) return false;
   Int64 size = stream->Size();
   report.emplace(100, &size);
   ReadFileHeader(*stream, CurrentFileHeader);
@@ -173,10 +173,13 @@ void TpwDataMod::LoadFromFile(const std::string& FileName) {
     CurrentFileHeader = AssumedOldHeader();
     stream->SetPosition(0);
   }
-  if (!CheckFileVersion()) return;
+  if (!CheckFileVersion()) return false;
   if (FileVersionAtLeast(0x3002)) SkipComponentMap(*stream);
+  // A module whose own load does not go through the guarded load counts as read unless it throws.
+  FBodyRead = true;
   LoadFromStream(*stream);
   DoFileStream(*stream, true);
+  return FBodyRead;
 }
 
 // True when the load may go on.
@@ -237,10 +240,12 @@ void TpwDataMod::GuardedLoad(TStream& Stream, const TBodyReader& ReadBody) {
   if (TCustomDrawBox* box = DrawForm()) CurrentScale = box->ScaleSetting();
   const TCounters oldCounters = FCounters;
   bool sectionTried = false;
+  FBodyRead = false;
   for (;;) {
     const Int64 bodyStart = Stream.Position();
     try {
       ReadBody(Stream);
+      FBodyRead = true;
       break;
     } catch (const std::exception&) {
       // Beside the platform's read errors, a damaged file can make the standard library refuse

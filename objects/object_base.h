@@ -55,8 +55,14 @@ inline constexpr Word ofNoExtentY = 0x0200;
 inline constexpr Word ofSelected = 0x0400;
 inline constexpr Word ofHandles = 0x0800;
 inline constexpr Word ofRelayout = 0x1000;
+// Hidden by the select tool for the length of a drag: at rest the object is shown.
+inline constexpr Word ofMoveHidden = 0x2000;
+// What a drag puts on the objects it carries. A body taken in the middle of a drag (an undo
+// step, a copy, a save) holds them as they rest, so that nothing read back stays hidden or
+// refuses to move.
+inline constexpr Word ofDragState = ofMovesWithMaster | ofMoveHidden;
 // Bits that never reach a stream.
-inline constexpr Word ofTransient = ofMarked | ofDeleted | ofSelected | ofHandles;
+inline constexpr Word ofTransient = ofMarked | ofDeleted | ofSelected | ofHandles | ofDragState;
 
 enum TRgnMode : Byte { rmDevice = 0, rmLocal = 1 };
 

@@ -113,7 +113,9 @@ void TpwObject::ReadWrite(TStream* Stream, Byte Mode) {
   if (IsWriteMode(Mode) && Stream != nullptr) {
     Stream->WriteWord(GetToolID());
     Stream->WriteWord(FID);
-    Stream->WriteWord(static_cast<Word>(FFlags & ~ofTransient));
+    Word flags = FFlags & static_cast<Word>(~ofTransient);
+    if (HasFlag(ofMoveHidden)) flags |= ofVisible;
+    Stream->WriteWord(flags);
     if (linked) {
       StreamLink(Stream, FMaster, FPendingLink, Mode);
       Stream->WriteSmallInt(FMasterDX);
@@ -137,7 +139,7 @@ void TpwObject::ReadWrite(TStream* Stream, Byte Mode) {
       FID = Stream->ReadWord();
     }
     PositionsChanged();
-    FFlags = Stream->ReadWord();
+    FFlags = Stream->ReadWord() & static_cast<Word>(~ofDragState);
     FMaster = nullptr;
     FPendingLink = 0;
     if (HasFlag(ofSlave | ofStartAttached)) {

@@ -187,7 +187,10 @@ void TMarkMove::StartDrag(TShiftState Shift, const TPoint& P) {
   ForEachSelected([&](TpwObject* obj) {
     if (backup != nullptr) obj->ReadWrite(backup, smSave);
     obj->BeginMove();
-    if (FHidePicture) obj->SetVisible(false);
+    if (FHidePicture) {
+      obj->SetVisible(false);
+      obj->IncludeFlags(ofMoveHidden);
+    }
   });
   if (FHidePicture) {
     module->RefreshChanged();
@@ -250,6 +253,7 @@ void TMarkMove::EndDrag(TShiftState Shift, const TPoint& P) {
       TpwObject* obj = selected->Objects(i);
       obj->EraseOutline();
       obj->SetVisible(true);
+      obj->ExcludeFlags(ofMoveHidden);
       obj->EndMove();
       // Followers were selected only for the move.
       if (!obj->HasFlag(ofMarked)) {

@@ -85,7 +85,13 @@ void TForm1::BuildDrawing() {
   pwDrawbox1->SetNavigation(true);
   // Labels go through the clipboard with the usual keys (the program has no menu for them).
   pwDrawbox1->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
-    if (Shift != TShiftState{ssCtrl}) return;
+    if (Shift != TShiftState{ssCtrl} || (Key != 'C' && Key != 'X' && Key != 'V')) return;
+    // While the select tool drags, the labels it carries are hidden until the button goes up.
+    if (MarkMove1->HasState(tsMoving)) {
+      MessageBeep(0);
+      Key = 0;
+      return;
+    }
     if (Key == 'C') CopySelected(*pwDrawbox1);
     else if (Key == 'X') CutSelected(*pwDrawbox1);
     else if (Key == 'V') PasteObjects(*pwDrawbox1);

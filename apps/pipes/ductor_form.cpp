@@ -389,8 +389,10 @@ void TForm2::open1Click(TObject*) {
   OpenDialog1->InitialDir = ProgramDir();
   if (!OpenDialog1->Execute()) return;
   // The load replaces the drawing only once the file has been read whole; a damaged file leaves
-  // the drawing on the screen as it was instead of an empty one.
-  pwDrawbox1->DataModule()->LoadFromFile(OpenDialog1->FileName);
+  // the drawing on the screen as it was instead of an empty one. Then nothing else may change
+  // either: fitting the view would measure its texts anew, and the drawing would no longer be
+  // the one the user has (nor the one last saved).
+  if (!pwDrawbox1->DataModule()->LoadFromFile(OpenDialog1->FileName)) return;
   pwDrawbox1->SetZoom(0);
   FSavedBody = DocumentBody();
 }
@@ -440,26 +442,42 @@ void TForm2::RestoreBody(const std::vector<Byte>& Body) {
   body.SetPosition(0);
   ResetFileHeader();
   DataMod->LoadFromStream(body);
-  // A move announces its backup once the labels of the moved nodes are marked as moving with
-  // them; restored, they stand still again.
-  DataMod->SetModuleState(DataMod->ModuleState() | msAllLayers);
-  DataMod->ForEachObject(nullptr, [](TpwObject* Obj, void*) { Obj->ExcludeFlags(ofMovesWithMaster); });
 }
 
 // The kit announces every step that can be undone (a move, a pipe tool about to draw, a
-// deletion) before it changes anything: the drawing as it stands is the step's undo.
+// deletion) before it changes anything: the drawing as it stands is the step's undo. Whether
+// the step changes anything shows only later (a press on a marked node starts a move that may
+// end where it began), so it waits until then, and a step that changed nothing neither becomes
+// an undo step nor throws away what could be redone.
 void TForm2::DataModBackup(TObject*, TBackupMode) {
+  CommitPendingStep();
+  FPendingStep = DocumentBody();
+}
+
+void TForm2::CommitPendingStep() {
   constexpr std::size_t MaxUndoSteps = 100;
-  std::vector<Byte> body = DocumentBody();
-  if (!FUndoSteps.empty() && FUndoSteps.back() == body) return;
-  FUndoSteps.push_back(std::move(body));
+  if (!FPendingStep) return;
+  std::vector<Byte> before = std::move(*FPendingStep);
+  FPendingStep.reset();
+  if (before == DocumentBody()) return;
+  if (!FUndoSteps.empty() && FUndoSteps.back() == before) return;
+  FUndoSteps.push_back(std::move(before));
   if (FUndoSteps.size() > MaxUndoSteps) FUndoSteps.erase(FUndoSteps.begin());
   FRedoSteps.clear();
 }
 
+bool TForm2::RefusedWhileDragging() {
+  TMouseTool* tool = pwDrawbox1->ActiveTool();
+  if (tool == nullptr || !tool->HasState(tsMoving)) return false;
+  MessageBeep(0);
+  return true;
+}
+
 void TForm2::Undo1Click(TObject*) {
+  if (RefusedWhileDragging()) return;
+  CommitPendingStep();
   std::vector<Byte> now = DocumentBody();
-  // A pipe tool that was taken up and put down without drawing left a step that changed nothing.
+  // A step that equals the drawing would seem to do nothing.
   while (!FUndoSteps.empty() && FUndoSteps.back() == now) FUndoSteps.pop_back();
   if (FUndoSteps.empty()) return;
   std::vector<Byte> before = std::move(FUndoSteps.back());
@@ -469,6 +487,8 @@ void TForm2::Undo1Click(TObject*) {
 }
 
 void TForm2::Redo1Click(TObject*) {
+  if (RefusedWhileDragging()) return;
+  CommitPendingStep();
   if (FRedoSteps.empty()) return;
   std::vector<Byte> after = std::move(FRedoSteps.back());
   FRedoSteps.pop_back();
@@ -550,7 +570,7 @@ void TForm2::ExportPng1Click(TObject*) {
                  {"As on the screen (" + std::to_string(screenDpi) + " dpi)", "150 dpi", "300 dpi"}, "png", choice,
                  fileName))
     return;
-  const Integer dpi = choice == 1 ? 150 : choice == 2 ? 300 : screenDpi;
+  const Integer chosenDpi = choice == 1 ? 150 : choice == 2 ? 300 : screenDpi;
   // The drawing at the box's scale on a page just large enough for it and the margins.
   TRect extent;
   DataMod->GetExtent(extent);
@@ -560,6 +580,16 @@ void TForm2::ExportPng1Click(TObject*) {
   };
   const Integer width = millimetres(extent.Right - extent.Left);
   const Integer height = millimetres(extent.Bottom - extent.Top);
+  const Integer dpi = PictureDpi(chosenDpi, width, height);
+  if (dpi < 1) {
+    MessageDlg("The drawing is too large for a picture, even at 1 dpi. Export it as PDF at a smaller scale.", mtError,
+               TMsgDlgButtons{mbOK}, 0);
+    return;
+  }
+  if (dpi < chosenDpi)
+    MessageDlg("The drawing is too large for a picture at " + std::to_string(chosenDpi) + " dpi: it is exported at " +
+                   std::to_string(dpi) + " dpi.",
+               mtInformation, TMsgDlgButtons{mbOK}, 0);
   // Paper turns to landscape for a drawing wider than high: the shorter side is the paper's width.
   TBitmapPrintService picture(dpi, std::min(width, height), std::max(width, height));
   TPrintService* previous = SetPrintService(&picture);
@@ -570,6 +600,16 @@ void TForm2::ExportPng1Click(TObject*) {
   ExportPrinter->SetScaling(psBoxScale);
   ExportPrinter->Print();
   if (picture.PageCount() > 0) picture.Pages(0)->SaveToFile(fileName);
+}
+
+// The page's pixels at Dpi must stay within MaxPictureSide a side and MaxPicturePixels in all:
+// a network of a few kilometres at 300 dpi would otherwise ask for gigabytes.
+Integer TForm2::PictureDpi(Integer Dpi, Integer WidthMM, Integer HeightMM) {
+  const double inchesWide = std::max(WidthMM, 1) / 25.4;
+  const double inchesHigh = std::max(HeightMM, 1) / 25.4;
+  const double bySide = MaxPictureSide / std::max(inchesWide, inchesHigh);
+  const double byArea = std::sqrt(static_cast<double>(MaxPicturePixels) / (inchesWide * inchesHigh));
+  return static_cast<Integer>(std::min<double>(Dpi, std::floor(std::min(bySide, byArea))));
 }
 
 // --- progress -----------------------------------------------------------------------------------
@@ -626,10 +666,16 @@ void TProgressDisplay::Update(bool Force) {
 
 // --- clipboard --------------------------------------------------------------------------------
 
-void TForm2::Cut1Click(TObject*) { CutSelected(*pwDrawbox1); }
-void TForm2::Copy1Click(TObject*) { CopySelected(*pwDrawbox1); }
+void TForm2::Cut1Click(TObject*) {
+  if (!RefusedWhileDragging()) CutSelected(*pwDrawbox1);
+}
+
+void TForm2::Copy1Click(TObject*) {
+  if (!RefusedWhileDragging()) CopySelected(*pwDrawbox1);
+}
 
 void TForm2::Paste1Click(TObject*) {
+  if (RefusedWhileDragging()) return;
   // Pasted nodes have new numbers; their labels say so.
   for (TpwObject* obj : PasteObjects(*pwDrawbox1))
     if (obj->Creator() == NodeLab && !obj->HasFlag(ofDeleted)) NodeLabObjectSetData(obj);

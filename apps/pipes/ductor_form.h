@@ -7,6 +7,7 @@
 #include <chrono>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "document/layer_module.h"
@@ -102,6 +103,9 @@ public:
   TMenuItem* Paste1 = nullptr;
   // Prints the exports: the whole drawing, fonts as on the screen, centred within 10 mm.
   TpwPrinter* ExportPrinter = nullptr;
+  // The largest PNG picture: a larger drawing is exported at a lower resolution.
+  static constexpr Integer MaxPictureSide = 16384;
+  static constexpr Int64 MaxPicturePixels = Int64{1} << 27;
 
   // The handlers.
   void FormCreate(TObject* Sender);
@@ -156,16 +160,26 @@ private:
   // The document body as the file holds it, and back.
   std::vector<Byte> DocumentBody();
   void RestoreBody(const std::vector<Byte>& Body);
+  // Makes the announced step an undo step when the drawing has changed since.
+  void CommitPendingStep();
+  // Undo, redo and the clipboard wait while the select tool drags: the objects it carries are
+  // hidden and marked as moving until the button goes up. True (with a beep) when refused.
+  bool RefusedWhileDragging();
   // Saves through the save dialog; false when the user cancelled it.
   bool SaveDrawing();
   // Asks an export's question and its file name; false when the user cancelled either, or when
   // there is nothing to export.
+  // The highest resolution up to Dpi at which a page of the given size stays within the largest
+  // picture; 0 when not even 1 dpi does.
+  static Integer PictureDpi(Integer Dpi, Integer WidthMM, Integer HeightMM);
   bool AskExport(const std::string& Caption, const std::string& Question, std::initializer_list<std::string> Choices,
                  const std::string& Extension, Integer& Choice, std::string& FileName);
 
   // Drawings before the steps that can be undone, the last step last, and after the steps undone.
   std::vector<std::vector<Byte>> FUndoSteps;
   std::vector<std::vector<Byte>> FRedoSteps;
+  // The drawing before the step announced last, until it shows whether the step changed it.
+  std::optional<std::vector<Byte>> FPendingStep;
   std::vector<Byte> FSavedBody;
   // While an import places a node: the ID the file gave it, which its label shows.
   const std::string* FImportedID = nullptr;

@@ -52,6 +52,11 @@ TPipeEditor::TPipeEditor(TComponent* AOwner) : TForm(AOwner) {
   SetPosition(poScreenCenter);
   SetClientWidth(247);
   SetClientHeight(137);
+  // A positive height is the cell height in pixels, as the dialog was laid out with.
+  TFont font;
+  font.SetName("MS Sans Serif");
+  font.SetHeight(11);
+  SetFont(&font);
   auto label = [this](TWinControl* Parent, const std::string& Caption, Integer X, Integer Y) {
     auto* l = new TLabel(this);
     l->SetCaption(Caption);

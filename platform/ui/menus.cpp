@@ -82,6 +82,10 @@ QAction* NativeAction(TMenuItem& Item) {
       native.Command = std::make_unique<QAction>();
       QObject::connect(native.Command.get(), &QAction::triggered, [&Item] {
         ApplyState(Item.Native().Command.get(), Item);
+        // A command chosen in the menu has no caller of ours that could take its exception: the
+        // application's display reports it, even in a program that has not asked for its
+        // application object yet.
+        Application();
         CallGuarded(&Item, [&Item] { Item.Click(); });
       });
     }

@@ -70,6 +70,18 @@ protected:
     InjectMouseRelease(Box(), TInjectedButton::Left, To);
     ProcessMessages();
   }
+  // Ctrl and a letter, as the menu's shortcuts take it.
+  void CtrlKey(Word Key) {
+    InjectKey(Box(), Key, true, MK_CONTROL);
+    InjectKey(Box(), Key, false, MK_CONTROL);
+    ProcessMessages();
+  }
+  // The document body as undo and the file hold it.
+  std::vector<Byte> Body() {
+    TMemoryStream body;
+    form->DataMod->SaveToStream(body);
+    return body.Bytes();
+  }
   bool Menu(std::initializer_list<std::string_view> Path) {
     const bool chosen = InjectMenuChoice(form->Handle(), Path);
     ProcessMessages();
@@ -229,7 +241,7 @@ TEST_F(DuctorTest, AUserDrawsInspectsMeasuresMovesHidesSavesAndOpensANetwork) {
   dialogs.OnForm = [&](TForm& Form) {
     auto& editor = dynamic_cast<TPipeEditor&>(Form);
     shown = {editor.IDLab->Caption(), editor.KN1Lab->Caption(), editor.KN2Lab->Caption(), editor.DNLab->Caption(),
-             editor.MatLab->Caption()};
+             editor.MatLab->Caption(), editor.Font()->Name() + " " + std::to_string(editor.Font()->Height())};
     return mrOk;
   };
   Click({200, 100});
@@ -238,7 +250,9 @@ TEST_F(DuctorTest, AUserDrawsInspectsMeasuresMovesHidesSavesAndOpensANetwork) {
   ProcessMessages();
   EXPECT_EQ(dialogs.FormsShown, std::vector<std::string>{"Pipe Information"});
   EXPECT_EQ(shown, (std::vector<std::string>{std::to_string(pipes[0]->ID()), std::to_string(pipes[0]->Master()->ID()),
-                                             std::to_string(pipes[0]->EndMaster()->ID()), "100", "PVC"}));
+                                             std::to_string(pipes[0]->EndMaster()->ID()), "100", "PVC",
+                                             "MS Sans Serif 11"}))
+      << "the dialog's font is MS Sans Serif with a cell height of 11";
 
   // The sum of both lengths, in metres, exactly as the two pipes give it.
   ASSERT_TRUE(Menu({"Calculation", "Length"}));
@@ -404,10 +418,124 @@ TEST_F(DuctorTest, UndoAndRedoStepThroughDrawingMovingAndDeleting) {
   key('Y');
   EXPECT_EQ(Saved(path), deleted);
   EXPECT_EQ(All<TPipeObj>().size(), 1u);
-  // The pipe left is still attached to its nodes, and they follow a drag.
+  // The pipe left is still attached to its nodes, and its end follows a drag of one.
   TPipeObj* pipe = All<TPipeObj>()[0];
-  EXPECT_TRUE(pipe->Master() != pipe && pipe->EndMaster() != pipe);
+  ASSERT_TRUE(pipe->HasFlag(ofStartAttached) && pipe->HasFlag(ofEndAttached));
+  TpwObject* start = pipe->GetMaster();
+  TpwObject* end = pipe->GetEndMaster();
+  ASSERT_TRUE(start != pipe && start->Creator() == form->Node);
+  ASSERT_TRUE(end != pipe && end->Creator() == form->Node);
+  const TPoint endBefore{end->GetX(), end->GetY()};
+  Click({100, 200});  // nothing there: the selection goes
+  Drag({300, 300}, {260, 320});
+  EXPECT_NE((TPoint{end->GetX(), end->GetY()}), endBefore) << "the node moved";
+  EXPECT_EQ((TPoint{pipe->GetX2(), pipe->GetY2()}), (TPoint{end->GetX(), end->GetY()})) << "the pipe's end with it";
+  EXPECT_EQ((TPoint{pipe->GetX(), pipe->GetY()}), (TPoint{start->GetX(), start->GetY()}));
   std::remove(path.c_str());
+}
+
+// Undo, redo and the clipboard keys wait while a node is dragged, and nothing the drag hides or
+// carries reaches the drawing, a copy or a file, whatever the user does in between.
+TEST_F(DuctorTest, EditKeysDuringADragLeaveNothingHidden) {
+  const std::string path = testing::TempDir() + "ductor_drag_keys.rhr";
+  DrawChain({{100, 100}, {300, 100}, {300, 300}});
+  const std::vector<Byte> drawn = Saved(path);
+  const Integer objects = Integer(All<TpwObject>().size());
+  auto allShownAndAtRest = [&] {
+    for (TpwObject* obj : All<TpwObject>())
+      if (!obj->IsShown() || obj->HasFlag(ofDragState)) return false;
+    return true;
+  };
+
+  Click({300, 100});  // marks the middle node
+  InjectMousePress(Box(), TInjectedButton::Left, {300, 100});
+  Move({301, 101});
+  InjectMouseMove(Box(), {340, 60}, MK_LBUTTON);
+  ProcessMessages();
+  ASSERT_TRUE(form->MarkMove1->HasState(tsMoving));
+  ASSERT_FALSE(allShownAndAtRest()) << "the node, its label and its pipes are hidden while they move";
+  CtrlKey('Z');
+  CtrlKey('C');
+  CtrlKey('X');
+  CtrlKey('V');
+  EXPECT_TRUE(form->MarkMove1->HasState(tsMoving)) << "the drag goes on";
+  EXPECT_EQ(Integer(All<TpwObject>().size()), objects) << "nothing cut or pasted";
+  InjectMouseRelease(Box(), TInjectedButton::Left, {340, 60});
+  ProcessMessages();
+  CtrlKey('Y');
+  EXPECT_TRUE(allShownAndAtRest());
+  const std::vector<Byte> moved = Saved(path);
+  EXPECT_NE(moved, drawn) << "the move was kept";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+  CtrlKey('Z');
+  EXPECT_EQ(Saved(path), drawn) << "the move is one step";
+  CtrlKey('Y');
+  EXPECT_EQ(Saved(path), moved);
+  EXPECT_TRUE(allShownAndAtRest());
+
+  // The file opens shown.
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(Menu({"File", "open"}));
+  EXPECT_EQ(Integer(All<TpwObject>().size()), objects);
+  EXPECT_TRUE(allShownAndAtRest());
+  std::remove(path.c_str());
+}
+
+// A press on a marked node that does not move it changes nothing, so it is no undo step: the next
+// Ctrl+Z undoes the last real change, and what was undone can still be redone.
+TEST_F(DuctorTest, AClickWithoutAMoveIsNoUndoStep) {
+  const std::string path = testing::TempDir() + "ductor_click_step.rhr";
+  DrawChain({{100, 100}, {300, 100}, {300, 300}});
+  const std::vector<Byte> drawn = Saved(path);
+  Drag({300, 100}, {340, 60});
+  const std::vector<Byte> moved = Saved(path);
+  ASSERT_NE(moved, drawn);
+  Click({340, 60});  // the node is still marked: the press starts a move that goes nowhere
+  Click({340, 60});
+  EXPECT_EQ(Saved(path), moved);
+  CtrlKey('Z');
+  EXPECT_EQ(Saved(path), drawn) << "the move undone at the first Ctrl+Z";
+  Click({300, 100});
+  Click({300, 100});
+  CtrlKey('Y');
+  EXPECT_EQ(Saved(path), moved) << "the move can still be redone";
+  std::remove(path.c_str());
+}
+
+// A file that cannot be opened leaves the drawing, its scale, its scroll position and its unsaved
+// changes exactly as they were: the view is not fitted to the old drawing.
+TEST_F(DuctorTest, AFailedOpenChangesNeitherTheDrawingNorTheView) {
+  const std::string good = testing::TempDir() + "ductor_open_good.rhr";
+  DrawChain({{100, 100}, {300, 100}, {300, 300}});
+  const std::vector<Byte> file = Saved(good);
+  DrawChain({{150, 250}, {250, 250}});  // not saved
+  ASSERT_TRUE(Menu({"View", "Scales", "1/5000"}));
+  const std::vector<Byte> body = Body();
+  const Integer scale = form->pwDrawbox1->ScaleSetting()->Rcp_Scale();
+  const TPoint scrolled{GetScrollPos(Box(), SB_HORZ), GetScrollPos(Box(), SB_VERT)};
+  ASSERT_TRUE(form->Modified());
+
+  const std::vector<std::pair<const char*, std::vector<Byte>>> damages{
+      {"empty", {}},
+      {"body cut in half", std::vector<Byte>(file.begin(), file.begin() + Integer(file.size()) / 2)},
+  };
+  const std::string bad = testing::TempDir() + "ductor_open_bad.rhr";
+  for (const auto& [what, bytes] : damages) {
+    TMemoryStream damaged;
+    damaged.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+    damaged.SaveToFile(bad);
+    dialogs.Messages.clear();
+    dialogs.MessageAnswer = mrNo;  // neither save the changes first nor look for a map file
+    dialogs.FileAnswer = bad;
+    ASSERT_TRUE(Menu({"File", "open"}));
+    EXPECT_GE(dialogs.Messages.size(), 2u) << what << ": the question and the failure";
+    EXPECT_EQ(Body(), body) << what;
+    EXPECT_EQ(form->pwDrawbox1->ScaleSetting()->Rcp_Scale(), scale) << what;
+    EXPECT_EQ((TPoint{GetScrollPos(Box(), SB_HORZ), GetScrollPos(Box(), SB_VERT)}), scrolled) << what;
+    EXPECT_TRUE(form->Modified()) << what << ": the changes are still unsaved";
+  }
+  std::remove(good.c_str());
+  std::remove(bad.c_str());
 }
 
 // The question comes exactly when the drawing differs from the one saved or opened.
@@ -515,6 +643,35 @@ TEST_F(DuctorTest, ExportsAPngPictureAndAPdfPageOfTheWholeDrawing) {
   EXPECT_FALSE(Printer()->PrintToFile()) << "printing goes to the printer again";
   std::remove(dialogs.FileAnswer.c_str());
   std::remove((ppm + "-1.ppm").c_str());
+}
+
+// A network kilometres wide would need a page of gigabytes at 300 dpi: the picture keeps to
+// 16384 pixels a side at a lower resolution, says so, and the drawing stays as it was.
+TEST_F(DuctorTest, APngOfALargeNetworkIsExportedAtALowerResolution) {
+  // Two nodes 5 km apart at 1:1000: 5 m of paper, some 59,000 pixels at 300 dpi.
+  TpwObject* west = form->Node->CreateObjectAt({0, 100});
+  TpwObject* east = form->Node->CreateObjectAt({50000, 100});
+  ASSERT_TRUE(west != nullptr && east != nullptr);
+  const std::vector<Byte> body = Body();
+  const Integer scale = form->pwDrawbox1->ScaleSetting()->Rcp_Scale();
+  dialogs.OnForm = [](TForm& Form) {
+    dynamic_cast<TExportDialog&>(Form).Choice->SetItemIndex(2);  // 300 dpi
+    return mrOk;
+  };
+  dialogs.FileAnswer = testing::TempDir() + "ductor_large.png";
+  std::remove(dialogs.FileAnswer.c_str());
+  ASSERT_TRUE(Menu({"File", "Export PNG..."}));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Type, mtInformation);
+  EXPECT_EQ(dialogs.Messages[0].Text.rfind("The drawing is too large for a picture at 300 dpi: it is exported at ", 0), 0u)
+      << dialogs.Messages[0].Text;
+  TPicture picture;
+  picture.LoadFromFile(dialogs.FileAnswer);
+  EXPECT_LE(picture.Width(), 16384);
+  EXPECT_GT(picture.Width(), 16000) << "as fine as the bound allows";
+  EXPECT_EQ(Body(), body);
+  EXPECT_EQ(form->pwDrawbox1->ScaleSetting()->Rcp_Scale(), scale);
+  std::remove(dialogs.FileAnswer.c_str());
 }
 
 // Long file work shows its progress in the status panel; short work shows nothing.

@@ -178,4 +178,32 @@ TEST_F(TagboardTest, LabelsGoThroughTheClipboardWithTheUsualKeys) {
   EXPECT_EQ(All<TScaleObj>().size(), 2u);
 }
 
+// The clipboard keys wait while a label is dragged: a copy taken then would hold it hidden, and
+// a cut would take it from under the drag.
+TEST_F(TagboardTest, ClipboardKeysDuringADragLeaveNothingHidden) {
+  Place(form->Button1, {150, 100});
+  TLabelObj* label = All<TLabelObj>()[0];
+  const TPoint from = Middle(label);
+  Click(from);
+  auto key = [&](Word Key) {
+    InjectKey(Box(), Key, true, MK_CONTROL);
+    InjectKey(Box(), Key, false, MK_CONTROL);
+    ProcessMessages();
+  };
+  InjectMousePress(Box(), TInjectedButton::Left, from);
+  InjectMouseMove(Box(), {from.X + 1, from.Y + 1}, MK_LBUTTON);
+  InjectMouseMove(Box(), {from.X + 40, from.Y + 30}, MK_LBUTTON);
+  ProcessMessages();
+  ASSERT_TRUE(form->MarkMove1->HasState(tsMoving));
+  ASSERT_FALSE(label->IsShown());
+  key('C');
+  key('X');
+  EXPECT_EQ(All<TLabelObj>().size(), 1u) << "not cut from under the drag";
+  InjectMouseRelease(Box(), TInjectedButton::Left, {from.X + 40, from.Y + 30});
+  ProcessMessages();
+  key('V');
+  for (TLabelObj* each : All<TLabelObj>()) EXPECT_TRUE(each->IsShown()) << each->GetText();
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+}
+
 }  // namespace

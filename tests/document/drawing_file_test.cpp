@@ -565,13 +565,13 @@ TEST_F(DrawingFileTest, MissingFileIsOfferedToBeFound) {
 
   ScriptedDialogs dialogs;
   Form reader(NodesWithTags);
-  reader.module->LoadFromFile(missing);  // cancelled
+  EXPECT_FALSE(reader.module->LoadFromFile(missing));  // cancelled
   ASSERT_EQ(dialogs.FileRequests.size(), 1u);
   EXPECT_EQ(dialogs.FileRequests[0].Title, "File " + missing + " not found");
   EXPECT_EQ(reader.module->GetObjectCount(), 0);
 
   dialogs.FileAnswer = real;
-  reader.module->LoadFromFile(missing);
+  EXPECT_TRUE(reader.module->LoadFromFile(missing));
   EXPECT_EQ(reader.module->GetObjectCount(), 5);
 }
 
@@ -623,7 +623,7 @@ TEST_F(DrawingFileTest, DamagedFilesLeaveTheOpenDrawingAsItWas) {
       EXPECT_THROW(reader.module->LoadFromFile(path), EReadError);
       EXPECT_TRUE(dialogs.Messages.empty());
     } else {
-      reader.module->LoadFromFile(path);
+      EXPECT_FALSE(reader.module->LoadFromFile(path)) << "the caller learns that the drawing stayed";
       EXPECT_EQ(dialogs.Messages.size(), 1u);  // the section's map once, then the question
     }
     EXPECT_EQ(CurrentMapper, nullptr);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "document/data_module.h"
+#include "document/drawing_file.h"
 #include "objects/object_records.h"
 #include "objects/point_object.h"
 #include "objects/scene.h"
@@ -125,6 +126,47 @@ TEST_F(MarkMoveTest, DragMovesTheSelectionAndItsFollowersAndLeavesNoResidue) {
   Drag({95, 75}, {45, 145});
   EXPECT_EQ(At(node), (TPoint{nodeStart.X - 10, nodeStart.Y + 90}));
   EXPECT_EQ(PixelsUnlikeAFreshPaint(), 0);
+}
+
+// Whatever takes a body while a drag is under way (an undo step, a copy, a save) gets the
+// objects as they rest: shown, and not carried by their masters.
+TEST_F(MarkMoveTest, RecordsWrittenDuringADragHoldTheObjectsAsTheyRest) {
+  TpwObject* node = scene.Place({50, 50});
+  TpwObject* tag = scene.module->GetObject(scene.module->GetObjectCount() - 1, 0);
+  auto storedFlags = [](TpwObject* obj, Byte Mode) {
+    TMemoryStream record;
+    obj->ReadWrite(&record, Mode);
+    record.SetPosition(4);  // behind the tool ID and the number
+    return record.ReadWord();
+  };
+  const Word nodeAtRest = storedFlags(node, smSave);
+  const Word tagAtRest = storedFlags(tag, smSave);
+  ASSERT_TRUE(nodeAtRest & ofVisible);
+  Press({55, 55});
+  Move({56, 56}, MK_LBUTTON);
+  Move({80, 70}, MK_LBUTTON);
+  ASSERT_TRUE(tool->HasState(tsMoving));
+  ASSERT_FALSE(node->IsShown()) << "the drag hides the pictures";
+  ASSERT_TRUE(tag->HasFlag(ofMovesWithMaster));
+  for (Byte mode : {smSave, smCopy}) {
+    EXPECT_EQ(storedFlags(node, mode), nodeAtRest) << int(mode);
+    EXPECT_EQ(storedFlags(tag, mode), tagAtRest) << int(mode);
+  }
+  // A record that says otherwise (an older program saved in the middle of a drag) is read at rest.
+  TMemoryStream carried;
+  tag->ReadWrite(&carried, smSave);
+  carried.SetPosition(4);
+  carried.WriteWord(static_cast<Word>(tagAtRest | ofMovesWithMaster | ofMoveHidden));
+  carried.SetPosition(2);
+  ResetFileHeader();
+  TpwObject* read = tags->NewObject();
+  read->ReadWrite(&carried, smLoad);
+  EXPECT_EQ(read->Flags() & ofDragState, 0);
+  delete read;
+  Release({80, 70});
+  EXPECT_TRUE(node->IsShown() && tag->IsShown());
+  EXPECT_EQ(node->Flags() & ofDragState, 0);
+  EXPECT_EQ(tag->Flags() & ofDragState, 0);
 }
 
 // The rotation grip of a single marked object turns it instead of moving it.

@@ -10,6 +10,7 @@
 #include "platform/ui/std_controls.h"
 #include "platform/ui/private/qt_menus.h"
 #include "platform/ui/private/qt_window.h"
+#include "platform/ui/scripted_dialogs.h"
 
 namespace {
 
@@ -83,6 +84,22 @@ TEST(Menu, AShortcutChoosesItsItemFromTheFocusedControlOnce) {
   InjectKey(edit->Handle(), 'S', true, MK_CONTROL);
   EXPECT_EQ(saved, 1) << "a disabled item takes no key";
   EXPECT_EQ(opened, 0);
+}
+
+// A command chosen in the menu that fails reports its failure as an error message; nothing
+// reaches the window system's loop, and the next command runs as usual.
+TEST(Menu, AFailingCommandIsReportedAsAnErrorMessage) {
+  ScriptedDialogs dialogs;
+  MenuForm f;
+  int opened = 0;
+  f.save->OnClick = [](TObject*) { throw Exception("The disk is full"); };
+  f.open->OnClick = [&](TObject*) { ++opened; };
+  ASSERT_TRUE(InjectMenuChoice(f.form.Handle(), {"&File", "save"}));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text, "The disk is full.");
+  EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+  ASSERT_TRUE(InjectMenuChoice(f.form.Handle(), {"&File", "open"}));
+  EXPECT_EQ(opened, 1);
 }
 
 TEST(Menu, ADashCaptionIsASeparatorWithoutText) {
