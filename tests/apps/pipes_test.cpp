@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -608,6 +609,39 @@ TEST_F(DuctorTest, CopiedNodesPipesAndLabelsPasteWithNewNumbersHereAndInASecondD
   EXPECT_TRUE(All<TPipeObj>().empty());
   key(Box(), 'V');
   EXPECT_EQ(All<TPipeObj>().size(), 1u);
+  std::remove(path.c_str());
+}
+
+// Layer names come from files. One with "&" (which a caption shows as an accelerator mark) gets
+// exactly one entry in "Layers" after every open, and each entry shows and hides its own layer.
+TEST_F(DuctorTest, EveryOpenLeavesOneLayerEntryPerLayerAlsoForNamesWithAnAmpersand) {
+  DrawChain({{100, 100}, {300, 100}});
+  const std::string path = testing::TempDir() + "ductor_ampersand.rhr";
+  std::vector<Byte> bytes = Saved(path);
+  // The layer "Nodes" renamed "N&ode": a name of the same length, after its length.
+  const std::string from{"\x05\x00\x00\x00Nodes", 9};
+  auto name = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+  ASSERT_NE(name, bytes.end());
+  const std::string renamed = "N&ode";
+  std::copy(renamed.begin(), renamed.end(), name + 4);
+  TMemoryStream file;
+  file.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  file.SaveToFile(path);
+  dialogs.FileAnswer = path;
+  for (int open = 0; open < 2; ++open) ASSERT_TRUE(Menu({"File", "open"}));
+  ASSERT_EQ(form->DataMod->LayerName(2), "N&ode");
+  std::vector<std::string> captions;
+  for (Integer i = 0; i < form->Layers->Count(); ++i) captions.push_back(form->Layers->Items(i)->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Pipes", "N&ode", "Text"}));
+  for (Integer n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(Menu({"View", "Layers", form->DataMod->LayerName(n)}));
+    for (Integer other = 1; other <= 3; ++other)
+      EXPECT_EQ(form->DataMod->GetLayer(other)->Visible(), other != n) << other;
+    EXPECT_FALSE(form->Layers->Items(n - 1)->Checked());
+    ASSERT_TRUE(Menu({"View", "Layers", form->DataMod->LayerName(n)}));
+    EXPECT_TRUE(form->DataMod->GetLayer(n)->Visible());
+  }
   std::remove(path.c_str());
 }
 
