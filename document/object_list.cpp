@@ -304,6 +304,7 @@ void TpwLayer::LoadObjects(TStream& Stream, TComponent* Owner) {
     TpwCreator* creator = FindCreator(Owner, toolID);
     if (creator == nullptr) Abort();
     std::unique_ptr<TpwObject> obj(creator->NewObject());
+    if (obj == nullptr) Abort();
     obj->ReadWrite(&Stream, smLoad);
     Insert(Count(), obj.release());
     // Without an observer the position is not worth asking for.

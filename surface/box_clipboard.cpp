@@ -130,6 +130,10 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
           return {};
         }
         std::unique_ptr<TpwObject> obj(creator->NewObject());
+        if (obj == nullptr) {
+          module->Counters() = counters;
+          return {};
+        }
         obj->NewID();
         obj->ReadWrite(&stream, smPaste);
         read.push_back(std::move(obj));
