@@ -144,7 +144,17 @@ void TpwDataMod::SaveToFile(const std::string& FileName) {
   ResetFileHeader();
   WriteFileHeader(stream, CurrentFileHeader);
   WriteComponentMap(stream, Owner());
-  SaveToStream(stream);
+  {
+    struct TSavingFile {
+      TpwDataMod& Module;
+      const bool WasSet = (Module.ModuleState() & msSavingFile) != 0;
+      explicit TSavingFile(TpwDataMod& M) : Module(M) { Module.SetModuleState(Module.ModuleState() | msSavingFile); }
+      ~TSavingFile() {
+        if (!WasSet) Module.SetModuleState(Module.ModuleState() & static_cast<Byte>(~msSavingFile));
+      }
+    } savingFile(*this);
+    SaveToStream(stream);
+  }
   DoFileStream(stream, false);
   // The stream writes through a buffer; its last bytes must reach the file while a failure can
   // still be reported.

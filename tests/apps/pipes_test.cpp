@@ -13,6 +13,7 @@
 
 #include "apps/pipes/export_dialog.h"
 #include "apps/pipes/pipe_object.h"
+#include "document/drawing_file.h"
 #include "objects/object_records.h"
 #include "objects/scene.h"
 #include "platform/ui/input.h"
@@ -642,6 +643,34 @@ TEST_F(DuctorTest, EveryOpenLeavesOneLayerEntryPerLayerAlsoForNamesWithAnAmpersa
     ASSERT_TRUE(Menu({"View", "Layers", form->DataMod->LayerName(n)}));
     EXPECT_TRUE(form->DataMod->GetLayer(n)->Visible());
   }
+  std::remove(path.c_str());
+}
+
+// Clipboard data of another program (or an older one) may hold a node's label without the
+// node. Such a label is not pasted, and nothing of it reaches a file.
+TEST_F(DuctorTest, AClipboardLabelWithoutItsNodeIsNotPasted) {
+  DrawChain({{100, 100}, {300, 100}});
+  TTxtLabObj* label = All<TTxtLabObj>()[0];
+  ResetFileHeader();
+  TMemoryStream clip;
+  clip.WriteLongWord(0x4C435750);  // "PWCL", the format version, the records, the end marker
+  clip.WriteWord(static_cast<Word>(CurrentFileHeader.FileVersion));
+  label->ReadWrite(&clip, smCopy);
+  clip.WriteWord(static_cast<Word>(-32767));
+  SetClipboardData(form->pwDrawbox1->ClipboardFormat(), clip.Bytes());
+  InjectKey(Box(), 'V', true, MK_CONTROL);
+  InjectKey(Box(), 'V', false, MK_CONTROL);
+  ProcessMessages();
+  EXPECT_EQ(All<TTxtLabObj>().size(), 2u);
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+
+  const std::string path = testing::TempDir() + "ductor_orphan.rhr";
+  Saved(path);
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(Menu({"File", "open"}));
+  const auto labels = All<TTxtLabObj>();
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_NE(labels[0]->Master(), labels[1]->Master()) << "one label per node";
   std::remove(path.c_str());
 }
 
