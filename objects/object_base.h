@@ -237,7 +237,7 @@ protected:
   LongWord FPendingLink = 0;
 
 private:
-  const LongWord FSerial;  // fills the gap before the 64-bit stamp: objects stay as small
+  const LongWord FSerial;  // in the padding before FPositionStamp: objects grow no larger
   std::uint64_t FPositionStamp = 0;  // when FPosition was worked out, within a TPositionScope
   TPoint FPosition;
 };
