@@ -31,6 +31,9 @@ enum TBackupMode : Byte { bmMove = 1, bmCreate = 2, bmDelete = 3, bmPaste = 4 };
 
 // Bits of TpwDataMod::ModuleState.
 inline constexpr Byte msAllLayers = 1;
+// Set while SaveToFile writes the body: the layers leave out objects that are flagged deleted
+// but not yet freed. Backups, taken while a deletion is under way, keep them.
+inline constexpr Byte msSavingFile = 2;
 
 struct TpwFileHeader;
 

@@ -106,7 +106,9 @@ bool HoldsObjectsOf(TpwDataMod& Module, const TpwCreator* Creator) {
   const Byte state = Module.ModuleState();
   Module.SetModuleState(state | msAllLayers);
   bool found = false;
-  Module.ForEachObject(nullptr, [&](TpwObject* Obj, void*) { found = found || Obj->Creator() == Creator; });
+  Module.ForEachObject(nullptr, [&](TpwObject* Obj, void*) {
+    found = found || (Obj->Creator() == Creator && !Obj->HasFlag(ofDeleted));
+  });
   Module.SetModuleState(state);
   return found;
 }
@@ -155,7 +157,17 @@ void TpwDataMod::SaveToFile(const std::string& FileName) {
   ResetFileHeader();
   WriteFileHeader(stream, CurrentFileHeader);
   WriteComponentMap(stream, Owner(), *this);
-  SaveToStream(stream);
+  {
+    struct TSavingFile {
+      TpwDataMod& Module;
+      const bool WasSet = (Module.ModuleState() & msSavingFile) != 0;
+      explicit TSavingFile(TpwDataMod& M) : Module(M) { Module.SetModuleState(Module.ModuleState() | msSavingFile); }
+      ~TSavingFile() {
+        if (!WasSet) Module.SetModuleState(Module.ModuleState() & static_cast<Byte>(~msSavingFile));
+      }
+    } savingFile(*this);
+    SaveToStream(stream);
+  }
   DoFileStream(stream, false);
   // The stream writes through a buffer; its last bytes must reach the file while a failure can
   // still be reported.

@@ -11,14 +11,15 @@ class TEnvironment : public TComponent {
 public:
   explicit TEnvironment(TComponent* AOwner) : TComponent(AOwner) {}
 
-  TCustomDrawBox* DrawForm() const { return FDrawForm; }
-  virtual void SetDrawForm(TCustomDrawBox* Value) { FDrawForm = Value; }
+  // Nil once the box is freed.
+  TCustomDrawBox* DrawForm() const;
+  virtual void SetDrawForm(TCustomDrawBox* Value);
 
 protected:
   // In the form designer the reference follows the boxes that come and go; at run time it is
-  // set once from the form description and never cleared.
+  // set once from the form description and never cleared, but reads nil once the box is gone.
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-  TCustomDrawBox* FDrawForm = nullptr;
+  TGuarded<TCustomDrawBox> FDrawForm;
 };

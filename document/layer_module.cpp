@@ -119,75 +119,91 @@ std::string TLayerModule::PlainCaption(const TMenuItem* Item) {
   return caption;
 }
 
+TMenuItem* TLayerModule::MakeLayerItem(TpwLayer* Layer, TLayerMenu Menu) {
+  auto* item = new TMenuItem(this);
+  item->SetCaption(Layer->GetName());
+  if (Menu == TLayerMenu::lmVisible) {
+    item->SetChecked(Layer->Visible());
+    item->OnClick = [this](TObject* Sender) { ToggleLayerClick(Sender); };
+  } else {
+    item->SetGroupIndex(9);
+    item->SetRadioItem(true);
+    item->OnClick = [this](TObject* Sender) { ActiveLayerClick(Sender); };
+  }
+  std::erase_if(FLayerItems, [](const TLayerItem& Entry) { return Entry.Item.Get() == nullptr; });
+  FLayerItems.push_back({item, Layer});
+  return item;
+}
+
+TpwLayer* TLayerModule::LayerOfItem(const TObject* Item) const {
+  for (const TLayerItem& entry : FLayerItems) {
+    if (entry.Item.Get() != Item) continue;
+    const Integer index = FLayers->IndexOf(entry.Layer);
+    return index >= 0 ? FLayers->Layer(index) : nullptr;
+  }
+  return nullptr;
+}
+
+TMenuItem* TLayerModule::ItemOfLayer(TMenuItem* Menu, const TpwLayer* Layer) const {
+  for (const TLayerItem& entry : FLayerItems)
+    if (TMenuItem* item = entry.Item.Get(); item != nullptr && entry.Layer == Layer && item->Parent() == Menu)
+      return item;
+  for (Integer i = 0; i < Menu->Count(); ++i)
+    if (PlainCaption(Menu->Items(i)) == Layer->GetName()) return Menu->Items(i);
+  return nullptr;
+}
+
+// A click that arrives for a layer no longer in the module (its item outlived it somehow) does
+// nothing.
+void TLayerModule::ToggleLayerClick(TObject* Sender) {
+  if (TpwLayer* layer = LayerOfItem(Sender)) layer->ToggleVisible(Sender);
+}
+
 void TLayerModule::SetMenuVisibleLay(TMenuItem* Value) {
   FMenuVisibleLay = Value;
   if (Value == nullptr) return;
-  for (Integer i = 0; i < Count(); ++i) {
-    TpwLayer* layer = FLayers->Layer(i);
-    auto* item = new TMenuItem(this);
-    item->SetCaption(layer->GetName());
-    item->SetChecked(layer->Visible());
-    item->OnClick = [layer](TObject* Sender) { layer->ToggleVisible(Sender); };
-    Value->Add(item);
-  }
+  for (Integer i = 0; i < Count(); ++i) Value->Add(MakeLayerItem(FLayers->Layer(i), TLayerMenu::lmVisible));
 }
 
 void TLayerModule::SetMenuActiveLay(TMenuItem* Value) {
   FMenuActiveLay = Value;
   if (Value == nullptr) return;
-  for (Integer i = 0; i < Count(); ++i) {
-    auto* item = new TMenuItem(this);
-    item->SetCaption(FLayers->Layer(i)->GetName());
-    item->SetGroupIndex(9);
-    item->SetRadioItem(true);
-    item->OnClick = [this](TObject* Sender) { ActiveLayerClick(Sender); };
-    Value->Add(item);
-  }
+  for (Integer i = 0; i < Count(); ++i) Value->Add(MakeLayerItem(FLayers->Layer(i), TLayerMenu::lmActive));
 }
 
 void TLayerModule::AddLayerItems(TpwLayer* Layer) {
-  if (TMenuItem* menu = FMenuVisibleLay.Get()) {
-    auto* item = new TMenuItem(this);
-    item->SetCaption(Layer->GetName());
-    item->SetChecked(Layer->Visible());
-    item->OnClick = [Layer](TObject* Sender) { Layer->ToggleVisible(Sender); };
-    menu->Add(item);
-  }
-  if (TMenuItem* menu = FMenuActiveLay.Get()) {
-    auto* item = new TMenuItem(this);
-    item->SetCaption(Layer->GetName());
-    item->SetGroupIndex(9);
-    item->SetRadioItem(true);
-    item->OnClick = [this](TObject* Sender) { ActiveLayerClick(Sender); };
-    menu->Add(item);
-  }
+  if (TMenuItem* menu = FMenuVisibleLay.Get()) menu->Add(MakeLayerItem(Layer, TLayerMenu::lmVisible));
+  if (TMenuItem* menu = FMenuActiveLay.Get()) menu->Add(MakeLayerItem(Layer, TLayerMenu::lmActive));
 }
 
+// Items of other menus that name a layer are still matched by caption.
 void TLayerModule::ActiveLayerClick(TObject* Sender) {
-  if (auto* item = dynamic_cast<TMenuItem*>(Sender)) SetActiveLayer(LayerByName(PlainCaption(item)));
-  else if (auto* layer = dynamic_cast<TpwLayer*>(Sender)) SetActiveLayer(LayerNumber(layer));
+  if (auto* item = dynamic_cast<TMenuItem*>(Sender)) {
+    if (TpwLayer* layer = LayerOfItem(item)) SetActiveLayer(LayerNumber(layer));
+    else SetActiveLayer(LayerByName(PlainCaption(item)));
+  } else if (auto* layer = dynamic_cast<TpwLayer*>(Sender)) {
+    SetActiveLayer(LayerNumber(layer));
+  }
 }
 
 void TLayerModule::ShowActiveLayer() {
   TMenuItem* menu = FMenuActiveLay.Get();
   if (menu == nullptr) return;
+  const TpwLayer* activeLayer = GetLayer(FActiveLayer);
   const std::string active = LayerName(FActiveLayer);
-  for (Integer i = 0; i < menu->Count(); ++i) menu->Items(i)->SetChecked(PlainCaption(menu->Items(i)) == active);
+  for (Integer i = 0; i < menu->Count(); ++i) {
+    TMenuItem* item = menu->Items(i);
+    const bool made = std::any_of(FLayerItems.begin(), FLayerItems.end(),
+                                  [item](const TLayerItem& Entry) { return Entry.Item.Get() == item; });
+    item->SetChecked(made ? LayerOfItem(item) == activeLayer && activeLayer != nullptr : PlainCaption(item) == active);
+  }
 }
-
-namespace {
-TMenuItem* ItemCalled(TMenuItem* Menu, const std::string& Name) {
-  for (Integer i = 0; i < Menu->Count(); ++i)
-    if (TLayerModule::PlainCaption(Menu->Items(i)) == Name) return Menu->Items(i);
-  return nullptr;
-}
-}  // namespace
 
 void TLayerModule::SyncVisibleMenu() {
   TMenuItem* menu = FMenuVisibleLay.Get();
   if (menu == nullptr) return;
   for (Integer i = 0; i < Count(); ++i) {
-    if (TMenuItem* item = ItemCalled(menu, FLayers->Layer(i)->GetName())) {
+    if (TMenuItem* item = ItemOfLayer(menu, FLayers->Layer(i))) {
       item->SetMenuIndex(i);
       item->SetChecked(FLayers->Layer(i)->Visible());
     }
@@ -198,15 +214,24 @@ void TLayerModule::SyncActiveMenu() {
   TMenuItem* menu = FMenuActiveLay.Get();
   if (menu == nullptr) return;
   for (Integer i = 0; i < Count(); ++i)
-    if (TMenuItem* item = ItemCalled(menu, FLayers->Layer(i)->GetName())) item->SetMenuIndex(i);
+    if (TMenuItem* item = ItemOfLayer(menu, FLayers->Layer(i))) item->SetMenuIndex(i);
 }
 
+// The module's own items of the layer go wherever they are; beside them, as ever, every item of
+// the two menus whose plain caption is the layer's name.
 void TLayerModule::RemoveLayerItems(TpwLayer* Layer) {
+  std::vector<TGuarded<TMenuItem>> doomed;
+  for (const TLayerItem& entry : FLayerItems)
+    if (entry.Layer == Layer) doomed.push_back(entry.Item);
   for (TMenuItem* menu : {FMenuVisibleLay.Get(), FMenuActiveLay.Get()}) {
     if (menu == nullptr) continue;
     for (Integer i = menu->Count() - 1; i >= 0; --i)
-      if (PlainCaption(menu->Items(i)) == Layer->GetName()) delete menu->Items(i);
+      if (PlainCaption(menu->Items(i)) == Layer->GetName()) doomed.push_back(menu->Items(i));
   }
+  for (const TGuarded<TMenuItem>& item : doomed) delete item.Get();
+  std::erase_if(FLayerItems, [Layer](const TLayerItem& Entry) {
+    return Entry.Layer == Layer || Entry.Item.Get() == nullptr;
+  });
 }
 
 // --- extents and counts ---------------------------------------------------------------------

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "document/data_mod.h"
 #include "platform/ui/menus.h"
@@ -100,10 +101,27 @@ private:
   TpwObject* Found(const TObjectPos& Pos) const;
   Integer MoveLayer(TpwLayer* Layer, bool ToEnd);
   void ReadBody(TStream& Stream);
+  enum class TLayerMenu { lmVisible, lmActive };
+  TMenuItem* MakeLayerItem(TpwLayer* Layer, TLayerMenu Menu);
+  // The layer an item made by this module stands for, while that layer is in Layers.
+  TpwLayer* LayerOfItem(const TObject* Item) const;
+  // The item this module made for Layer in Menu; else the first item whose plain caption is the
+  // layer's name.
+  TMenuItem* ItemOfLayer(TMenuItem* Menu, const TpwLayer* Layer) const;
+  void ToggleLayerClick(TObject* Sender);
 
   std::unique_ptr<TLayerList> FLayers;
   Cardinal FCapacity = 100;
   TGuarded<TMenuItem> FMenuVisibleLay;
   TGuarded<TMenuItem> FMenuActiveLay;
   Integer FActiveLayer = 1;
+  // Every menu item this module made, with the layer it stands for. Items are tied to layers
+  // here rather than by caption alone, because a caption loses its first "&" on the way back:
+  // an item of a layer named "A&B" would never be found again, and its click would outlive the
+  // layer. The layer is only a key; it is looked up in Layers before anything touches it.
+  struct TLayerItem {
+    TGuarded<TMenuItem> Item;
+    const TpwLayer* Layer = nullptr;
+  };
+  std::vector<TLayerItem> FLayerItems;
 };

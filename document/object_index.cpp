@@ -68,6 +68,7 @@ TObjectIndex::TShapeKey TObjectIndex::KeyOf(const TpwCreator* Creator) {
 bool TObjectIndex::Current(const TList& List) const {
   if (!FBuilt || List.Changes() != FListChanges || List.Count() != FListCount) return false;
   if (FHandlesSeen && MarkSize() != FMarkSize) return false;
+  if (LineTolerance != FLineTolerance) return false;
   for (const TCreatorInfo& info : FCreators) {
     if (info.Key.Creator == nullptr) continue;
     if (info.Alive.Get() == nullptr || !(KeyOf(info.Key.Creator) == info.Key)) return false;
@@ -178,6 +179,7 @@ void TObjectIndex::Build(TList& List) {
   FHasPrePaint = false;
   FHandlesSeen = false;
   FMarkSize = MarkSize();
+  FLineTolerance = LineTolerance;
   struct TPlaced {
     Integer Index;
     TRect Bounds;

@@ -9,7 +9,8 @@
 // cells only while nothing it measured can have moved: the list reports changes of its entries,
 // the objects report their own moves through their data module (Invalidate), and the few
 // settings outside the objects that bounds depend on (a generator's size, hotspot, pen, options,
-// the box's shadow offset) are compared with what they were at the build.
+// the box's shadow offset, the process-wide line tolerance) are compared with what they were at
+// the build.
 
 #include <cstdint>
 #include <vector>
@@ -87,6 +88,8 @@ private:
   // Objects showing handles have a margin of one mark size, which follows the zoom.
   bool FHandlesSeen = false;
   Integer FMarkSize = 0;
+  // Lines reach this far beyond their ends; the select tool may change it at any time.
+  Word FLineTolerance = 0;
   std::vector<TCreatorInfo> FCreators;
   std::size_t FLastCreator = 0;
   // The grid: cell (x, y) holds FEntries[FCellStart[c] .. FCellStart[c + 1]) with

@@ -28,6 +28,15 @@ bool IsStored(TpwObject* Obj) {
   return generator == nullptr || (generator->ClassFlags() & gfNotStored) == 0;
 }
 
+// An object flagged deleted only waits for its purge: read back from a file, it would be a
+// live object again. A backup taken as it is deleted keeps it, so that an undo brings it back.
+bool SavedInLayer(TpwObject* Obj) {
+  if (!IsStored(Obj)) return false;
+  if (!Obj->HasFlag(ofDeleted)) return true;
+  const TpwDataMod* module = Obj->GetDataModule();
+  return module == nullptr || (module->ModuleState() & msSavingFile) == 0;
+}
+
 }  // namespace
 
 // Bare records without any framing: the move backup, where the reader knows what it saved.
@@ -265,7 +274,7 @@ void TpwLayer::SaveObjects(TStream& Stream) {
   ReportInfo(210, &count);
   for (Integer i = 0; i < count && !SaveAborted; ++i) {
     TpwObject* obj = Objects(i);
-    if (IsStored(obj)) obj->ReadWrite(&Stream, smSave);
+    if (SavedInLayer(obj)) obj->ReadWrite(&Stream, smSave);
     ReportStep(i + 1);
   }
   Stream.WriteSmallInt(LayerEndMarker);
@@ -304,6 +313,7 @@ void TpwLayer::LoadObjects(TStream& Stream, TComponent* Owner) {
     TpwCreator* creator = FindCreator(Owner, toolID);
     if (creator == nullptr) Abort();
     std::unique_ptr<TpwObject> obj(creator->NewObject());
+    if (obj == nullptr) Abort();
     obj->ReadWrite(&Stream, smLoad);
     Insert(Count(), obj.release());
     // Without an observer the position is not worth asking for.

@@ -46,7 +46,14 @@ TPositionScope::~TPositionScope() { --OpenPositionScopes; }
 
 void TpwObject::PositionsChanged() { ++PositionEpoch; }
 
-TpwObject::TpwObject(TpwCreator* ACreator) : FCreator(ACreator) {
+namespace {
+LongWord NextSerial() {
+  static LongWord last = 0;
+  return ++last;
+}
+}  // namespace
+
+TpwObject::TpwObject(TpwCreator* ACreator) : FCreator(ACreator), FSerial(NextSerial()) {
   if (TCustomGenerator* generator = Generator()) generator->IncObjectCount();
 }
 

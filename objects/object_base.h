@@ -213,6 +213,10 @@ public:
   void ResolveLink(TpwObject*& Link, LongWord& Stored, Byte Mode);
   // The stored master reference while it is pending.
   LongWord PendingLink() const { return FPendingLink; }
+  // A number no other object of this run was given before (until 2^32 objects have been made):
+  // whoever keeps an object across user actions keeps this beside its address, and on finding
+  // a live object at that address again knows whether it is still the same one.
+  LongWord Serial() const { return FSerial; }
 
 protected:
   // The canvas every object draws on: that of the current scale setting.
@@ -239,6 +243,7 @@ protected:
   LongWord FPendingLink = 0;
 
 private:
+  const LongWord FSerial;  // in the padding before FPositionStamp: objects grow no larger
   std::uint64_t FPositionStamp = 0;  // when FPosition was worked out, within a TPositionScope
   TPoint FPosition;
 };

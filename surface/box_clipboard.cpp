@@ -25,11 +25,47 @@ constexpr SmallInt EndMarker = -32767;
 // More objects than a clipboard of this kind can sensibly hold is a damaged one.
 constexpr Integer MaxPastedObjects = 1'000'000;
 
+// Objects that belong to the view rather than to the drawing: the box's own objects, and
+// objects that stretch along the visible area and so take no part in the drawing's extent
+// (rulers kept in the document). A copy never takes them.
+bool BelongsToView(TCustomDrawBox& Box, const TpwObject* Obj) {
+  if (Obj == Box.BoxObject(0) || Obj == Box.BoxObject(1)) return true;
+  return Obj->HasFlag(ofNoExtentX) || Obj->HasFlag(ofNoExtentY);
+}
+
+TpwObject* EndMasterOf(TpwObject* Obj) {
+  auto* line = dynamic_cast<TLineObj*>(Obj);
+  return line != nullptr && line->HasFlag(ofEndAttached) ? line->EndMaster() : nullptr;
+}
+
 void AddMasters(TpwObject* Obj, std::vector<TpwObject*>& Work) {
   if (Obj->HasFlag(ofSlave) || Obj->HasFlag(ofStartAttached))
     if (TpwObject* master = Obj->Master(); master != nullptr && master != Obj) Work.push_back(master);
-  if (auto* line = dynamic_cast<TLineObj*>(Obj); line != nullptr && line->HasFlag(ofEndAttached))
-    if (TpwObject* end = line->EndMaster(); end != nullptr && end != Obj) Work.push_back(end);
+  if (TpwObject* end = EndMasterOf(Obj); end != nullptr && end != Obj) Work.push_back(end);
+}
+
+// The link pass flags a pasted object whose master did not come with it (a label copied without
+// its node, a pipe without one of its ends). Such objects, and whatever hangs on them, never
+// enter the document: a flagged object left there would be saved, and read back as a slave of
+// whatever object then carries its master's number.
+void DropUnlinked(TpwDataMod& Module, std::vector<TpwObject*>& Pasted) {
+  std::unordered_set<TpwObject*> dropped;
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (TpwObject* obj : Pasted) {
+      if (dropped.contains(obj)) continue;
+      const bool unlinked = obj->HasFlag(ofDeleted) ||
+                            (obj->HasFlag(ofSlave | ofStartAttached) && dropped.contains(obj->Master())) ||
+                            dropped.contains(EndMasterOf(obj));
+      if (unlinked) grown = dropped.insert(obj).second;
+    }
+  }
+  if (dropped.empty()) return;
+  for (TpwObject* obj : dropped) {
+    Module.RemoveObject(obj);
+    delete obj;
+  }
+  std::erase_if(Pasted, [&](TpwObject* Obj) { return dropped.contains(Obj); });
 }
 
 // Restores what a paste changed in the process-wide state, however it ends.
@@ -50,7 +86,8 @@ std::vector<TpwObject*> ObjectsToCopy(TCustomDrawBox& Box) {
   if (module == nullptr) return {};
   std::unordered_set<TpwObject*> taken;
   std::vector<TpwObject*> work;
-  for (Integer i = 0; i < module->SelectedList()->Count(); ++i) work.push_back(module->SelectedList()->Objects(i));
+  for (Integer i = 0; i < module->SelectedList()->Count(); ++i)
+    if (TpwObject* obj = module->SelectedList()->Objects(i); !BelongsToView(Box, obj)) work.push_back(obj);
   std::vector<TpwObject*> all;
   module->SetModuleState(module->ModuleState() | msAllLayers);
   module->ForEachObject(nullptr, [&](TpwObject* Obj, void*) { all.push_back(Obj); });
@@ -60,7 +97,7 @@ std::vector<TpwObject*> ObjectsToCopy(TCustomDrawBox& Box) {
     while (!work.empty()) {
       TpwObject* obj = work.back();
       work.pop_back();
-      if (!taken.insert(obj).second) continue;
+      if (BelongsToView(Box, obj) || !taken.insert(obj).second) continue;
       grown = true;
       AddMasters(obj, work);
     }
@@ -130,6 +167,10 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
           return {};
         }
         std::unique_ptr<TpwObject> obj(creator->NewObject());
+        if (obj == nullptr) {
+          module->Counters() = counters;
+          return {};
+        }
         obj->NewID();
         obj->ReadWrite(&stream, smPaste);
         read.push_back(std::move(obj));
@@ -147,13 +188,12 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
     for (TpwObject* obj : pasted)
       if (obj->HasFlag(ofLinkPending)) obj->ReadWrite(nullptr, smLinkPaste);
     read.clear();
+    DropUnlinked(*module, pasted);
     module->UnselectAll();
-    for (TpwObject* obj : pasted) {
-      if (obj->HasFlag(ofDeleted)) continue;
-      if (!obj->HasFlag(ofSlave) && !obj->HasFlag(ofStartAttached)) obj->MoveBy({offset.cx, offset.cy});
-    }
     for (TpwObject* obj : pasted)
-      if (!obj->HasFlag(ofDeleted) && !obj->HasFlag(ofSlave)) module->SelectObject(obj);
+      if (!obj->HasFlag(ofSlave) && !obj->HasFlag(ofStartAttached)) obj->MoveBy({offset.cx, offset.cy});
+    for (TpwObject* obj : pasted)
+      if (!obj->HasFlag(ofSlave)) module->SelectObject(obj);
     module->InvalidateExtents();
     module->InvalidateIndexes();
     module->RefreshChanged();

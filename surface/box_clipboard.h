@@ -2,10 +2,12 @@
 
 // Copy, cut and paste of a drawing box's selected objects through the system clipboard, in the
 // format the box registered when it loaded. A copy keeps masters and slaves together (a node
-// goes with its label, a pipe with the nodes it is attached to); a paste gives every object a
-// new number, keeps the links among the pasted objects, moves them by the offset the box's
-// OnPaste chooses and selects them. Any program whose box registered the same format name (the
-// same program running twice) reads what another one copied.
+// goes with its label, a pipe with the nodes it is attached to) and leaves behind what belongs
+// to the view (the box's own objects, rulers); a paste gives every object a new number, keeps
+// the links among the pasted objects, leaves out objects whose masters did not come with them,
+// moves the rest by the offset the box's OnPaste chooses and selects them. Any program whose box
+// registered the same format name (the same program running twice) reads what another one
+// copied.
 
 #include <vector>
 

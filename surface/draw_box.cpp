@@ -52,10 +52,15 @@ void TCustomDrawBox::SetDataModule(TpwDataMod* Value) {
   if (ownedPrevious) delete previous;
 }
 
+// The object replaced is freed: neither the found object nor the selection may keep it.
 void TCustomDrawBox::SetBoxObject(Integer Index, TpwObject* Obj) {
   if (Index < 0 || Index > 1 || FBoxObjects[Index] == Obj) return;
-  delete FBoxObjects[Index];
+  std::unique_ptr<TpwObject> previous(FBoxObjects[Index]);
   FBoxObjects[Index] = Obj;
+  if (previous == nullptr) return;
+  if (FFoundObject == previous.get()) FFoundObject = nullptr;
+  if (TpwDataMod* module = DataModule(); module != nullptr && module->SelectedList() != nullptr)
+    module->SelectedList()->Remove(previous.get());
 }
 
 // --- loading --------------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/pictures.h"
 #include "platform/ui/cursors.h"
+#include "platform/ui/dialogs.h"
 #include "surface/draw_box.h"
 
 TpwCreator::TpwCreator(TComponent* AOwner) : TSaveTool(AOwner) {
@@ -51,14 +52,21 @@ TNewID TpwCreator::ToolID() {
   return id;
 }
 
+// A handler alone decides and must answer: one that leaves the class unset, or answers none,
+// is a configuration error (the callers say so), never a silent wish for the default.
 TCapClass TpwCreator::ObjectClass() {
-  // The handler alone decides; starting from the default keeps an empty handler harmless.
-  TCapClass objectClass = DefaultObjectClass();
-  if (OnObjectSetClass) OnObjectSetClass(objectClass);
-  return objectClass != nullptr ? objectClass : DefaultObjectClass();
+  if (!OnObjectSetClass) return DefaultObjectClass();
+  TCapClass objectClass = nullptr;
+  OnObjectSetClass(objectClass);
+  return objectClass;
 }
 
-TpwObject* TpwCreator::NewObject() { return ObjectClass()->Construct(this); }
+TpwObject* TpwCreator::NewObject() {
+  const TCapClass objectClass = ObjectClass();
+  return objectClass != nullptr ? objectClass->Construct(this) : nullptr;
+}
+
+void ShowWrongClass() { MessageDlg(WrongClassText, mtError, TMsgDlgButtons{mbOK}, 0); }
 
 void TpwCreator::ApplyColors(TpwObject* Obj) {
   if (CurrentScale != nullptr && CurrentScale->Canvas() != nullptr && FGenerator) {
@@ -72,6 +80,10 @@ void TpwCreator::ApplyColors(TpwObject* Obj) {
 
 TpwObject* TpwCreator::CreateSlave(TpwObject* AMaster) {
   TpwObject* obj = NewObject();
+  if (obj == nullptr) {
+    ShowWrongClass();
+    return nullptr;
+  }
   obj->SetMaster(AMaster);
   obj->NewID();
   obj->SetVisible(true);
@@ -127,6 +139,10 @@ TCapClass TCustomPoints::DefaultObjectClass() {
 
 TpwObject* TCustomPoints::CreateObjectAt(const TPoint& P) {
   TpwObject* obj = NewObject();
+  if (obj == nullptr) {
+    ShowWrongClass();
+    return nullptr;
+  }
   obj->SetPosition(P);
   InsertObject(obj);
   return obj;

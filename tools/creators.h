@@ -43,7 +43,9 @@ public:
   virtual void SelectObjectFont(TpwObject* Obj);
 
   TNewID ToolID();
+  // Nil when an OnObjectSetClass handler answered no class.
   TCapClass ObjectClass();
+  // Nil when ObjectClass is nil: the application's configuration names no class to make.
   TpwObject* NewObject();
   void ApplyColors(TpwObject* Obj);
   TpwObject* CreateSlave(TpwObject* AMaster);
@@ -86,3 +88,8 @@ class TpwPoints : public TCustomPoints {
 public:
   explicit TpwPoints(TComponent* AOwner) : TCustomPoints(AOwner) {}
 };
+
+// What a creator shows when its configuration names no class it can make.
+inline constexpr const char* WrongClassText = "wrong class definition";
+// Shows WrongClassText in an error message with an OK button.
+void ShowWrongClass();

@@ -115,6 +115,11 @@ TpwObject* TCustomLines::CreateObjectAt(const TPoint& P) {
   if (OnDynaShapeEnd) OnDynaShapeEnd(this);
   FEndPoint = P;
   TpwObject* obj = NewObject();
+  if (obj == nullptr) {
+    StopDrawing();
+    ShowWrongClass();
+    return nullptr;
+  }
   obj->SetPosition(FStartPoint);
   if (auto* line = dynamic_cast<TLineObj*>(obj)) line->SetEndPoint(FEndPoint);
   InsertSegment(obj);
@@ -218,8 +223,17 @@ TpwObject* TCustomLineDepends::CreateObjectAt(const TPoint& P) {
   TPoint q = P;
   if (point != nullptr) q = {point->GetX(), point->GetY()};
   else point = master->CreateObjectAt(P);
+  // The master creator could make no point (it has told why): no band starts or goes on.
+  if (point == nullptr) {
+    if (HasState(tsDrawing)) {
+      DrawRubber();
+      StopDrawing();
+    }
+    return nullptr;
+  }
   if (!HasState(tsDrawing)) {
     FStartObject = point;
+    FStartSerial = point != nullptr ? point->Serial() : 0;
     StartBand(q);
     return nullptr;
   }
@@ -231,22 +245,34 @@ TpwObject* TCustomLineDepends::CreateObjectAt(const TPoint& P) {
   auto* line = dynamic_cast<TLineObj*>(made);
   // The start point may have gone from the document since the band began (the application
   // deleted it): the segment is not made then.
-  if (line == nullptr || !InDocument(FStartObject) || FEndObject == nullptr) {
+  if (line == nullptr || !InDocument(FStartObject, FStartSerial) || FEndObject == nullptr) {
     delete made;
     StopDrawing();
-    if (line == nullptr) ShowError(WrongClassText);
+    if (line == nullptr) ShowWrongClass();
     return nullptr;
   }
   line->SetMaster(FStartObject);
   line->SetEndMaster(FEndObject);
   InsertSegment(line);
-  if (PolyShape()) FStartObject = FEndObject;
+  if (PolyShape()) {
+    FStartObject = FEndObject;
+    FStartSerial = FEndObject->Serial();
+  }
   ContinueOrStop();
   return line;
 }
 
-bool TCustomLineDepends::InDocument(TpwObject* Obj) const {
+TpwObject* TCustomLineDepends::StartObject() const {
+  return InDocument(FStartObject, FStartSerial) ? FStartObject : nullptr;
+}
+
+// The address alone is found again when a new object took it; only a live object's serial may
+// be read, so the walk comes first.
+bool TCustomLineDepends::InDocument(const TpwObject* Obj, LongWord Serial) const {
   TpwDataMod* module = DataModule();
   if (Obj == nullptr || module == nullptr) return false;
-  return module->FindObject(nullptr, [Obj](TpwObject* o, void*) { return o == Obj; }) != nullptr;
+  // A point on a hidden layer is still in the document.
+  module->SetModuleState(module->ModuleState() | msAllLayers);
+  const TpwObject* found = module->FindObject(nullptr, [Obj](TpwObject* o, void*) { return o == Obj; });
+  return found != nullptr && found->Serial() == Serial;
 }

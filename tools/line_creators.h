@@ -85,7 +85,8 @@ public:
   // Nil once the master creator is freed.
   TCustomPoints* MasterObject() const { return FMasterObject.Get(); }
   void SetMasterObject(TCustomPoints* Value) { FMasterObject = Value; }
-  TpwObject* StartObject() const { return FStartObject; }
+  // The point the band started on; nil once it has left the document.
+  TpwObject* StartObject() const;
   TpwObject* EndObject() const { return FEndObject; }
 
   void Activate(TObject* Sender) override;
@@ -97,11 +98,14 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-  // Whether Obj is still an object of the document (one walk, once per segment).
-  bool InDocument(TpwObject* Obj) const;
+  // Whether Obj, made with Serial, is still an object of the document (one walk, once per
+  // segment). The start point lives across user actions, and the application may free it
+  // meanwhile; another object may then have taken its address.
+  bool InDocument(const TpwObject* Obj, LongWord Serial) const;
 
   TGuarded<TCustomPoints> FMasterObject;
   TpwObject* FStartObject = nullptr;
+  LongWord FStartSerial = 0;
   TpwObject* FEndObject = nullptr;
 };
 
@@ -110,6 +114,5 @@ public:
   explicit TLineDepends(TComponent* AOwner) : TCustomLineDepends(AOwner) {}
 };
 
-// The messages line creators show.
+// The message line creators show beside WrongClassText.
 inline constexpr const char* WrongMasterObjectText = "wrong definition of MasterObject property";
-inline constexpr const char* WrongClassText = "wrong class definition";

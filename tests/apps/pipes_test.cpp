@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +13,7 @@
 
 #include "apps/pipes/export_dialog.h"
 #include "apps/pipes/pipe_object.h"
+#include "document/drawing_file.h"
 #include "objects/object_records.h"
 #include "objects/scene.h"
 #include "platform/ui/input.h"
@@ -765,6 +767,67 @@ TEST_F(DuctorTest, CopiedNodesPipesAndLabelsPasteWithNewNumbersHereAndInASecondD
   EXPECT_TRUE(All<TPipeObj>().empty());
   key(Box(), 'V');
   EXPECT_EQ(All<TPipeObj>().size(), 1u);
+  std::remove(path.c_str());
+}
+
+// Layer names come from files. One with "&" (which a caption shows as an accelerator mark) gets
+// exactly one entry in "Layers" after every open, and each entry shows and hides its own layer.
+TEST_F(DuctorTest, EveryOpenLeavesOneLayerEntryPerLayerAlsoForNamesWithAnAmpersand) {
+  DrawChain({{100, 100}, {300, 100}});
+  const std::string path = testing::TempDir() + "ductor_ampersand.rhr";
+  std::vector<Byte> bytes = Saved(path);
+  // The layer "Nodes" renamed "N&ode": a name of the same length, after its length.
+  const std::string from{"\x05\x00\x00\x00Nodes", 9};
+  auto name = std::search(bytes.begin(), bytes.end(), from.begin(), from.end());
+  ASSERT_NE(name, bytes.end());
+  const std::string renamed = "N&ode";
+  std::copy(renamed.begin(), renamed.end(), name + 4);
+  TMemoryStream file;
+  file.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
+  file.SaveToFile(path);
+  dialogs.FileAnswer = path;
+  for (int open = 0; open < 2; ++open) ASSERT_TRUE(Menu({"File", "open"}));
+  ASSERT_EQ(form->DataMod->LayerName(2), "N&ode");
+  std::vector<std::string> captions;
+  for (Integer i = 0; i < form->Layers->Count(); ++i) captions.push_back(form->Layers->Items(i)->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Pipes", "N&ode", "Text"}));
+  for (Integer n = 1; n <= 3; ++n) {
+    SCOPED_TRACE(n);
+    ASSERT_TRUE(Menu({"View", "Layers", form->DataMod->LayerName(n)}));
+    for (Integer other = 1; other <= 3; ++other)
+      EXPECT_EQ(form->DataMod->GetLayer(other)->Visible(), other != n) << other;
+    EXPECT_FALSE(form->Layers->Items(n - 1)->Checked());
+    ASSERT_TRUE(Menu({"View", "Layers", form->DataMod->LayerName(n)}));
+    EXPECT_TRUE(form->DataMod->GetLayer(n)->Visible());
+  }
+  std::remove(path.c_str());
+}
+
+// Clipboard data of another program (or an older one) may hold a node's label without the
+// node. Such a label is not pasted, and nothing of it reaches a file.
+TEST_F(DuctorTest, AClipboardLabelWithoutItsNodeIsNotPasted) {
+  DrawChain({{100, 100}, {300, 100}});
+  TTxtLabObj* label = All<TTxtLabObj>()[0];
+  ResetFileHeader();
+  TMemoryStream clip;
+  clip.WriteLongWord(0x4C435750);  // "PWCL", the format version, the records, the end marker
+  clip.WriteWord(static_cast<Word>(CurrentFileHeader.FileVersion));
+  label->ReadWrite(&clip, smCopy);
+  clip.WriteWord(static_cast<Word>(-32767));
+  SetClipboardData(form->pwDrawbox1->ClipboardFormat(), clip.Bytes());
+  InjectKey(Box(), 'V', true, MK_CONTROL);
+  InjectKey(Box(), 'V', false, MK_CONTROL);
+  ProcessMessages();
+  EXPECT_EQ(All<TTxtLabObj>().size(), 2u);
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+
+  const std::string path = testing::TempDir() + "ductor_orphan.rhr";
+  Saved(path);
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(Menu({"File", "open"}));
+  const auto labels = All<TTxtLabObj>();
+  ASSERT_EQ(labels.size(), 2u);
+  EXPECT_NE(labels[0]->Master(), labels[1]->Master()) << "one label per node";
   std::remove(path.c_str());
 }
 

@@ -206,4 +206,33 @@ TEST_F(TagboardTest, ClipboardKeysDuringADragLeaveNothingHidden) {
   EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
 }
 
+// Rulers belong to the view: selected with a label, they stay behind when the selection is
+// copied, and a paste brings the label alone.
+TEST_F(TagboardTest, ACopyOfASelectionWithARulerTakesTheLabelOnly) {
+  Place(form->Button1, {150, 100});
+  TLabelObj* label = All<TLabelObj>()[0];
+  TScaleObj* ruler = All<TScaleObj>()[0];
+  Click(Middle(label));
+  Click(ClientOf({1000, 10}), TInjectedButton::Left, MK_SHIFT);
+  ASSERT_TRUE(ruler->IsSelected());
+  ASSERT_EQ(form->tpwDataModule1->SelectedList()->Count(), 2);
+  auto key = [&](Word Key) {
+    InjectKey(Box(), Key, true, MK_CONTROL);
+    InjectKey(Box(), Key, false, MK_CONTROL);
+    ProcessMessages();
+  };
+  key('C');
+  key('V');
+  EXPECT_EQ(All<TScaleObj>().size(), 2u) << "no third ruler";
+  EXPECT_EQ(All<TLabelObj>().size(), 2u);
+  // A ruler alone puts nothing on the clipboard: the label copied before is pasted again.
+  Click({5, 5});
+  Click(ClientOf({1000, 10}));
+  ASSERT_TRUE(ruler->IsSelected());
+  key('C');
+  key('V');
+  EXPECT_EQ(All<TScaleObj>().size(), 2u);
+  EXPECT_EQ(All<TLabelObj>().size(), 3u);
+}
+
 }  // namespace

@@ -672,6 +672,33 @@ TEST_F(BackupTest, DeleteBacksUpTheWholeDocumentBeforeOnDeleteObjects) {
   }
 }
 
+// A deletion whose backup fails leaves its objects flagged in the document; a file saved then
+// holds only the objects that stay, while a backup still holds all of them.
+TEST_F(BackupTest, ObjectsLeftFlaggedByAFailedDeletionAreNotSavedInAFile) {
+  auto* node = dynamic_cast<TCustomPoints*>(form.Creator("Node"));
+  node->SetSlaveObject(nullptr);
+  node->CreateObjectAt({10, 10});
+  TpwObject* doomed = node->CreateObjectAt({50, 60});
+  form.module->SetUndoFunction(TUndo{unDelete});
+  form.module->SelectObject(doomed);
+  form.module->OnBackup = [](TObject*, TBackupMode) { throw EReadError(); };
+  EXPECT_THROW(form.module->DeleteSelected(), EReadError);
+  ASSERT_TRUE(doomed->HasFlag(ofDeleted));
+  form.module->OnBackup = nullptr;
+
+  Saved(*form.module, "failed_delete.pwd");
+  Form reader(NodesWithTags);
+  reader.module->LoadFromFile(paths.back());
+  ASSERT_EQ(reader.module->GetObjectCount(), 1);
+  EXPECT_EQ(reader.Object(0)->GetX(), 10);
+
+  form.module->Backup(bmDelete);
+  Form restored(NodesWithTags);
+  form.module->BackupStream()->SetPosition(0);
+  restored.module->LoadFromStream(*form.module->BackupStream());
+  EXPECT_EQ(restored.module->GetObjectCount(), 2) << "the backup keeps what an undo brings back";
+}
+
 TEST_F(BackupTest, NoUndoFunctionTakesNoBackup) {
   TpwObject* a = dynamic_cast<TCustomPoints*>(form.Creator("Node"))->CreateObjectAt({10, 10});
   form.module->SelectObject(a);

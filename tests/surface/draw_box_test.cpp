@@ -11,6 +11,7 @@
 #include "platform/ui/scripted_dialogs.h"
 #include "surface/box_clipboard.h"
 #include "platform/ui/std_controls.h"
+#include "tools/mark_move.h"
 #include "tools/mouse_tool.h"
 
 namespace {
@@ -197,6 +198,46 @@ TEST(MouseTool, FreedToolsAndButtonsLeaveNoDanglingReferences) {
       EXPECT_EQ(scene.box->ActiveTool(), nullptr);
     }
   }
+}
+
+// The box can go before the components that work on it; afterwards they see no box, and what
+// they do without one does nothing.
+TEST(DrawBox, AFreedBoxLeavesNoComponentPointingAtIt) {
+  Scene scene;
+  scene.points->Activate(nullptr);
+  auto* select = new TMarkMove(scene.form.get());
+  select->SetDrawForm(scene.box);
+  const std::vector<TEnvironment*> components{scene.module, scene.points, select};
+  delete scene.box;
+  for (std::size_t i = 0; i < components.size(); ++i) EXPECT_EQ(components[i]->DrawForm(), nullptr) << i;
+  scene.box = nullptr;
+  scene.module->AddChangedRect({0, 0, 50, 50});
+  scene.module->RefreshChanged();
+  scene.module->Clear();
+  EXPECT_EQ(scene.points->DataModule(), nullptr);
+  scene.points->Activate(nullptr);
+  select->Terminate();
+}
+
+// A box object that gives way to another must not stay the object found under the mouse, nor
+// stay selected.
+TEST(DrawBox, ReplacingTheBoxObjectUnderTheMouseForgetsIt) {
+  Scene scene;
+  auto* select = new TMarkMove(scene.form.get());
+  select->SetDrawForm(scene.box);
+  select->BoxLoaded();
+  scene.points->SetCreateBoxObjects(true);
+  scene.box->SetBoxObject(0, scene.points->CreateObjectAt({100, 100}));
+  scene.Paint();
+  scene.Click({105, 105});
+  ASSERT_EQ(scene.box->FoundObject(), scene.box->BoxObject(0));
+  ASSERT_EQ(scene.module->SelectedList()->Count(), 1);
+  scene.box->SetBoxObject(0, scene.points->CreateObjectAt({200, 100}));
+  EXPECT_EQ(scene.box->FoundObject(), nullptr);
+  EXPECT_EQ(scene.module->SelectedList()->Count(), 0);
+  scene.Move({106, 106});
+  scene.Click({205, 105});
+  EXPECT_EQ(scene.box->FoundObject(), scene.box->BoxObject(0));
 }
 
 TEST(Creator, ObjectsOutlivingTheirCreatorLoseItOnceAndQuietly) {

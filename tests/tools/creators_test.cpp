@@ -9,6 +9,8 @@
 #include "objects/point_object.h"
 #include "objects/scene.h"
 #include "platform/ui/input.h"
+#include "platform/ui/scripted_dialogs.h"
+#include "tools/line_creators.h"
 
 namespace {
 
@@ -29,9 +31,15 @@ TEST(PointCreator, AClickPlacesANumberedPointWithItsSlaveInTheEventOrder) {
     text += pos.Index >= 0 ? " listed" : " unlisted";
     events.push_back(text);
   };
-  scene.points->OnObjectSetClass = [&](TCapClass&) { events.push_back("node class"); };
+  scene.points->OnObjectSetClass = [&](TCapClass& Class) {
+    events.push_back("node class");
+    Class = TPointObj::StaticClass();
+  };
   scene.points->OnObjectSetData = [&](TpwObject* obj) { describe("node data", obj); };
-  tags->OnObjectSetClass = [&](TCapClass&) { events.push_back("tag class"); };
+  tags->OnObjectSetClass = [&](TCapClass& Class) {
+    events.push_back("tag class");
+    Class = TPointObj::StaticClass();
+  };
   tags->OnObjectSetData = [&](TpwObject* obj) { describe("tag data", obj); };
   scene.box->Grid()->SetIncHorz(10);
   scene.box->Grid()->SetIncVert(10);
@@ -53,6 +61,45 @@ TEST(PointCreator, AClickPlacesANumberedPointWithItsSlaveInTheEventOrder) {
   EXPECT_TRUE(tag->IsShown());
   scene.Paint();
   EXPECT_EQ(scene.At(125, 65), RedPixel);
+}
+
+// A class handler decides alone: one that answers no class is a configuration error, told with
+// its message, and no object is made; the default class is for creators without a handler.
+TEST(PointCreator, AClassHandlerThatAnswersNoClassMakesNoObjectAndSaysSo) {
+  struct Case {
+    const char* what;
+    bool slaveRefuses;
+    bool lines;
+    Integer objectsLeft;
+  };
+  for (const Case& c : {Case{"point creator", false, false, 0}, Case{"slave creator", true, false, 1},
+                        Case{"line creator", false, true, 0}}) {
+    SCOPED_TRACE(c.what);
+    ScriptedDialogs dialogs;
+    Scene scene;
+    auto* tags = new TpwPoints(scene.form.get());
+    tags->SetDrawForm(scene.box);
+    scene.points->SetSlaveObject(tags);
+    auto* lines = new TCustomLines(scene.form.get());
+    lines->SetDrawForm(scene.box);
+    TpwCreator* refusing = scene.points;
+    if (c.slaveRefuses) refusing = tags;
+    if (c.lines) refusing = lines;
+    refusing->OnObjectSetClass = [](TCapClass&) {};  // a handler that answers nothing
+    TMouseTool* tool = c.lines ? static_cast<TMouseTool*>(lines) : scene.points;
+    tool->Activate(nullptr);
+    for (TPoint click : {TPoint{40, 40}, TPoint{140, 40}}) {
+      InjectMousePress(scene.box->Handle(), TInjectedButton::Left, click);
+      InjectMouseRelease(scene.box->Handle(), TInjectedButton::Left, click);
+    }
+    ProcessMessages();
+    EXPECT_EQ(scene.module->GetObjectCount(), c.objectsLeft * 2);
+    ASSERT_FALSE(dialogs.Messages.empty());
+    EXPECT_EQ(dialogs.Messages.back().Text, "wrong class definition");
+    EXPECT_EQ(dialogs.Messages.back().Type, mtError);
+    EXPECT_EQ(dialogs.Messages.back().Buttons, TMsgDlgButtons{mbOK});
+    EXPECT_FALSE(tool->HasState(tsDrawing));
+  }
 }
 
 }  // namespace

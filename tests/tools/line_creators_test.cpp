@@ -278,6 +278,25 @@ TEST_F(LineCreatorsTest, WithoutAMasterCreatorNothingActivatesAndAClassThatIsNoL
   EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
 }
 
+// The application frees the node a band starts on, and makes another one, which the allocator
+// may place where the freed one was: the next click must not draw a line from it.
+TEST_F(LineCreatorsTest, ABandWhoseStartNodeWasFreedDrawsNoLineFromAnotherNode) {
+  scene.points->SetSlaveObject(nullptr);
+  pipes->Activate(nullptr);
+  scene.Click({50, 50});
+  TpwObject* start = pipes->StartObject();
+  ASSERT_NE(start, nullptr);
+  scene.module->RemoveObject(start);
+  delete start;
+  EXPECT_EQ(pipes->StartObject(), nullptr);
+  TpwObject* other = scene.Place({250, 250});
+  if (other != start) GTEST_SKIP() << "the new node did not take the freed node's place in memory";
+  EXPECT_EQ(pipes->StartObject(), nullptr) << "a new node at the same address is not the start";
+  scene.Click({150, 50});
+  EXPECT_TRUE(Lines().empty());
+  EXPECT_FALSE(pipes->HasState(tsDrawing));
+}
+
 // A plain line creator: no master, free ends.
 class PlainLinesTest : public testing::Test {
 protected:

@@ -7,11 +7,13 @@
 
 #include "document/data_module.h"
 #include "document/drawing_file.h"
+#include "objects/line_object.h"
 #include "objects/object_records.h"
 #include "objects/point_object.h"
 #include "objects/scene.h"
 #include "platform/core/system.h"
 #include "platform/ui/input.h"
+#include "tools/line_creators.h"
 
 namespace {
 
@@ -265,6 +267,34 @@ TEST_F(MarkMoveTest, RightClickUnselectsAndReturnsToTheDefaultTool) {
   Move({200, 200});
   InjectMousePress(Box(), TInjectedButton::Right, {200, 200});
   EXPECT_EQ(clicked, nullptr) << "the right click reports what lies under the mouse: nothing";
+}
+
+// FindLines widens the reach of lines while the drawing stands: the search for the object under
+// the mouse, which asks the object index, must see it at once.
+TEST_F(MarkMoveTest, AWiderFindLinesReachesLinesAtOnce) {
+  struct TToleranceKept {
+    Integer Before;
+    TMarkMove* Tool;
+    ~TToleranceKept() { Tool->SetFindLines(Before); }
+  } kept{tool->FindLines(), tool};
+  // Nodes along the bottom spread the index over cells much smaller than the new reach.
+  for (Integer x = 0; x < 400; x += 40) scene.Place({x, 260});
+  auto* lines = new TCustomLines(scene.form.get());
+  lines->SetDrawForm(scene.box);
+  auto* line = static_cast<TLineObj*>(lines->NewObject());
+  line->SetPosition({100, 100});
+  line->SetEndPoint({200, 100});
+  lines->InsertObject(line);
+  scene.Paint();
+  tool->SetFindLines(8);
+  Move({150, 101});
+  ASSERT_EQ(scene.box->FoundObject(), line);
+  Move({150, 160});
+  ASSERT_EQ(scene.box->FoundObject(), nullptr) << "60 units off, beyond the reach of 8";
+  tool->SetFindLines(160);
+  scene.Click({150, 161});
+  EXPECT_EQ(scene.box->FoundObject(), line) << "within half the reach of 160";
+  EXPECT_TRUE(line->IsSelected());
 }
 
 }  // namespace
