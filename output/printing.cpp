@@ -69,7 +69,12 @@ void TpwPrinter::Print() {
   auto finish = [&] {
     if (SaveAborted) printer->Abort();
     else printer->EndDoc();
-    if (DrawForm() != nullptr) CurrentScale = DrawForm()->ScaleSetting();
+    if (TCustomDrawBox* box = DrawForm()) {
+      CurrentScale = box->ScaleSetting();
+      // Texts measured for the page are measured for the screen again by the box's next paint;
+      // that paint comes now, so that printing leaves the drawing as the screen had it.
+      box->Repaint();
+    }
   };
   try {
     PrintPage(printer->Canvas());
