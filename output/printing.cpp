@@ -72,8 +72,9 @@ void TpwPrinter::Print() {
     if (TCustomDrawBox* box = DrawForm()) {
       CurrentScale = box->ScaleSetting();
       // Texts measured for the page are measured for the screen again by the box's next paint;
-      // that paint comes now, so that printing leaves the drawing as the screen had it.
-      box->Repaint();
+      // asking for that paint now brings it with the next turn of the message loop, whatever
+      // the box shows.
+      box->Invalidate();
     }
   };
   try {
