@@ -6,6 +6,8 @@
 #include <cstdlib>
 
 #include "document/data_mod.h"
+#include "document/data_module.h"
+#include "document/layer_module.h"
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
 #include "objects/object_records.h"
@@ -333,11 +335,23 @@ void TpwScales::CreateRulers() {
   SetCreateBoxObjects(false);
 }
 
-// A data module that has not loaded yet has not made its layers: a ruler added now would land
-// in a layer of its own making, or nowhere. That is the platform's list index error.
+namespace {
+
+// Whether Module has a layer to take a ruler now. A standard module has its one layer from its
+// construction on, loaded or not; a layer module makes its layers only when it has loaded. Of
+// other modules only a loaded one is trusted to have made its storage.
+bool CanTakeObjects(TpwDataMod* Module) {
+  if (Module == nullptr) return false;
+  if (const auto* standard = dynamic_cast<const TpwDataModule*>(Module)) return standard->Layer() != nullptr;
+  if (const auto* layered = dynamic_cast<const TLayerModule*>(Module)) return layered->Layers()->Count() > 0;
+  return !Module->ComponentState().Contains(csLoading);
+}
+
+}  // namespace
+
+// A ruler added to a module without a layer would land in a layer of its own making, or
+// nowhere. That is the platform's list index error.
 void TpwScales::CreateDocumentRuler() {
-  TpwDataMod* module = DataModule();
-  if (module == nullptr || module->ComponentState().Contains(csLoading))
-    throw EListError(Format(PlatformText::ListIndexError, {0}));
+  if (!CanTakeObjects(DataModule())) throw EListError(Format(PlatformText::ListIndexError, {0}));
   CreateObjectAt({2, 2});
 }

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "document/data_module.h"
+#include "document/layer_module.h"
 #include "geometry/process_state.h"
 #include "objects/object_records.h"
 #include "objects/scene.h"
@@ -350,27 +352,50 @@ TEST(Rulers, RecordCarriesOrientationAndLabelSize) {
   EXPECT_LE(damaged->LabelSize(), MaxCoord);
 }
 
-TEST(Rulers, CreatorBeforeTheDataModuleSaysSoAndMakesNoRulers) {
-  ScriptedDialogs dialogs;
-  auto form = std::make_unique<TWinControl>(nullptr);
-  form->SetName("Form1");
-  TpwScales* scales = nullptr;
-  TpwDataModule* module = nullptr;
-  LoadComponent(*form, [&] {
-    auto* box = new TpwDrawbox(form.get());
-    box->SetName("Box");
-    box->SetParent(form.get());
-    scales = new TpwScales(form.get());
-    scales->SetDrawForm(box);
-    module = new TpwDataModule(form.get());
-    module->SetDrawForm(box);
-    box->SetDataModule(module);
-  });
-  ASSERT_EQ(dialogs.Messages.size(), 1u);
-  EXPECT_EQ(dialogs.Messages[0].Text, ScalesCreationOrderText);
-  EXPECT_EQ(dialogs.Messages[0].Type, mtError);
-  EXPECT_TRUE(module->IsEmpty());
-  EXPECT_EQ(scales->Generator()->ObjectCount(), 0);
+// A ruler creator made before its data module: a standard module has its layer from the start
+// and takes the rulers; a layer module makes its layers only when it has loaded, so the creator
+// finds no layer yet and says so.
+TEST(Rulers, CreatorBeforeTheDataModuleNeedsOnlyALayer) {
+  struct Case {
+    const char* module;
+    std::function<TpwDataMod*(TComponent*)> make;
+    bool rulersMade;
+  };
+  const std::vector<Case> cases = {
+      {"standard", [](TComponent* Owner) -> TpwDataMod* { return new TpwDataModule(Owner); }, true},
+      {"layers", [](TComponent* Owner) -> TpwDataMod* { return new TLayerModule(Owner); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    ScriptedDialogs dialogs;
+    auto form = std::make_unique<TWinControl>(nullptr);
+    form->SetName("Form1");
+    TpwScales* scales = nullptr;
+    TpwDataMod* module = nullptr;
+    LoadComponent(*form, [&] {
+      auto* box = new TpwDrawbox(form.get());
+      box->SetName("Box");
+      box->SetParent(form.get());
+      scales = new TpwScales(form.get());
+      scales->SetDrawForm(box);
+      scales->SetDirection(both);
+      module = c.make(form.get());
+      module->SetDrawForm(box);
+      box->SetDataModule(module);
+    });
+    if (c.rulersMade) {
+      EXPECT_TRUE(dialogs.Messages.empty());
+      ASSERT_EQ(module->GetObjectCount(), 2);
+      EXPECT_TRUE(dynamic_cast<TScaleObj*>(module->GetObject(0, 0))->IsHorizontal());
+      EXPECT_FALSE(dynamic_cast<TScaleObj*>(module->GetObject(1, 0))->IsHorizontal());
+    } else {
+      ASSERT_EQ(dialogs.Messages.size(), 1u);
+      EXPECT_EQ(dialogs.Messages[0].Text, ScalesCreationOrderText);
+      EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+      EXPECT_TRUE(module->IsEmpty());
+    }
+    EXPECT_EQ(scales->Generator()->ObjectCount(), c.rulersMade ? 2 : 0);
+  }
 }
 
 }  // namespace
