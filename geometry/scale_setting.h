@@ -138,6 +138,10 @@ private:
   // Sets the extents for the current scale; returns true when the scale had to be raised to the
   // smallest one the extents can represent (the scale then changed).
   bool FitExtents();
+  // Every object re-measures for the current scale, with the mapping applied.
+  void RescaleFor(TFitTarget& Target);
+  // The passes that follow the first fit while objects ask for another one.
+  void Refit(TFitTarget& Target, const TRect& Client);
   void ScaleChangeDone();
   double U() const { return UnitLength(FMinUnit); }
   double M() const { return UnitsPerMetre(FMeasure); }
