@@ -89,6 +89,15 @@ void TScaleSetting::SetScale(double D) {
   ScaleChangeDone();
 }
 
+double TScaleSetting::ZoomOutLimit() const {
+  const double limit = FRcp_OutLimit > 0 ? 1.0 / FRcp_OutLimit : 0;
+  // The extents show a scale as long as one window extent maps to at least a whole device unit.
+  if (FMinUnit == Pixel) return std::max(limit, 1.0 / MaxCoord);
+  const double q = U() * FPixelsPerMetre;
+  if (q <= 0) return limit;
+  return std::max(limit, 1 / (q * MaxCoord));
+}
+
 void TScaleSetting::ScaleChangeDone() {
   if (OnScaleChange) OnScaleChange(this);
   IncludeState(sfScaleChanged);
@@ -366,5 +375,6 @@ void TScaleSetting::Assign(const TPersistent* Source) {
   FPixelsPerMetre = source->FPixelsPerMetre;
   FBlankZone = source->FBlankZone;
   FOrigin = source->FOrigin;
+  FRcp_OutLimit = source->FRcp_OutLimit;
   FScaleState = source->FScaleState | sfScaleChanged;
 }
