@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "geometry/process_state.h"
 #include "geometry/shared_types.h"
@@ -86,6 +87,15 @@ void TScaleSetting::SetScale(double D) {
   FRcp_Scale = Round(1 / FScale);
   FitExtents();
   ScaleChangeDone();
+}
+
+double TScaleSetting::ZoomOutLimit() const {
+  const double limit = FRcp_OutLimit > 0 ? 1.0 / FRcp_OutLimit : 0;
+  // The extents show a scale as long as one window extent maps to at least a whole device unit.
+  if (FMinUnit == Pixel) return std::max(limit, 1.0 / MaxCoord);
+  const double q = U() * FPixelsPerMetre;
+  if (q <= 0) return limit;
+  return std::max(limit, 1 / (q * MaxCoord));
 }
 
 void TScaleSetting::ScaleChangeDone() {
@@ -226,6 +236,22 @@ void TScaleSetting::PlaceOrigin(const TRect& Client, const TRect& Extent) {
   if (HasState(sfCenterY)) FBaseOriginY += (Client.Height() - WorldToPixels(Extent.Height())) / 2;
 }
 
+namespace {
+
+// An empty document has the empty bounds as its extent; it is fitted as a single point at the
+// world origin, which keeps the scale and centres the origin.
+TRect FitExtent(TFitTarget& Target) {
+  TRect extent;
+  Target.GetExtent(extent);
+  if (extent.Left > extent.Right || extent.Top > extent.Bottom) extent = {0, 0, 0, 0};
+  return extent;
+}
+
+// Passes a fit takes after its first one before it settles on a scale of its own choosing.
+constexpr std::size_t MaxRefitPasses = 8;
+
+}  // namespace
+
 void TScaleSetting::ZoomToFit(TFitTarget& Target) {
   TRect client = Target.FitClientRect();
   if (FBlankZone > 0) {
@@ -234,37 +260,72 @@ void TScaleSetting::ZoomToFit(TFitTarget& Target) {
   }
   IncludeState(sfCenterX | sfCenterY);
 
-  // An empty document has the empty bounds as its extent; it is fitted as a single point at the
-  // world origin, which keeps the scale and centres the origin.
-  TRect extent;
-  auto readExtent = [&] {
-    Target.GetExtent(extent);
-    if (extent.Left > extent.Right || extent.Top > extent.Bottom) extent = {0, 0, 0, 0};
-  };
-  readExtent();
-  FitScale(client, extent);
+  FitScale(client, FitExtent(Target));
   if (HasState(sfScaleChanged)) {
-    auto rescale = [&] {
-      Target.InvalidateExtents();
-      if (FCanvas != nullptr) ApplyMapping(FCanvas->Handle());
-      Target.ScaleChangedAll();
-    };
-    rescale();
-    // Objects whose size depends on the scale (texts) ask for another pass.
-    while (HasState(sfRefit)) {
-      ExcludeState(sfRefit);
-      readExtent();
-      FitScale(client, extent);
-      rescale();
-    }
+    RescaleFor(Target);
+    Refit(Target, client);
     ExcludeState(sfScaleChanged);
   }
 
-  readExtent();
+  const TRect extent = FitExtent(Target);
   PlaceOrigin(client, extent);
   FOriginX = FBaseOriginX;
   FOriginY = FBaseOriginY;
   ExcludeState(sfCenterX | sfCenterY);
+}
+
+void TScaleSetting::RescaleFor(TFitTarget& Target) {
+  Target.InvalidateExtents();
+  if (FCanvas != nullptr) ApplyMapping(FCanvas->Handle());
+  Target.ScaleChangedAll();
+}
+
+// Texts keep their size in pixels, so their size in the world - and the extent with it - follows
+// the scale: each pass fits the extent measured at the scale of the pass before. Most drawings
+// settle at once. Some never do: at one scale their texts measure too narrow for the next, and
+// at that one too wide for the first. Such a fit ends after a bounded number of passes on the
+// largest scale among the repeating ones (or all when none repeated) at which the drawing fits
+// its window, so that the same drawing always settles on the same scale and nothing sticks out.
+void TScaleSetting::Refit(TFitTarget& Target, const TRect& Client) {
+  struct TPass {
+    double Scale;  // the scale the extent was measured at
+    bool Fits;     // the fit of that extent asked for this scale or a larger one
+  };
+  std::vector<TPass> passes;
+  std::size_t cycleStart = 0;
+  bool settled = true;
+  while (HasState(sfRefit)) {
+    if (passes.size() == MaxRefitPasses) {
+      settled = false;
+      break;
+    }
+    ExcludeState(sfRefit);
+    const double measuredAt = FScale;
+    FitScale(Client, FitExtent(Target));
+    passes.push_back({measuredAt, FScale >= measuredAt});
+    if (FScale != measuredAt) {
+      const auto seen = std::find_if(passes.begin(), passes.end(), [&](const TPass& p) { return p.Scale == FScale; });
+      if (seen != passes.end()) {
+        cycleStart = static_cast<std::size_t>(seen - passes.begin());
+        settled = false;
+        break;
+      }
+    }
+    RescaleFor(Target);
+  }
+  if (settled) return;
+
+  const TPass* choice = nullptr;
+  for (std::size_t i = cycleStart; i < passes.size(); ++i) {
+    const TPass& p = passes[i];
+    const bool better = choice == nullptr || (p.Fits && (!choice->Fits || p.Scale > choice->Scale)) ||
+                        (!p.Fits && !choice->Fits && p.Scale < choice->Scale);
+    if (better) choice = &p;
+  }
+  SetScale(choice->Scale);
+  RescaleFor(Target);
+  // The texts have their size for the chosen scale; that they would like another is known.
+  ExcludeState(sfRefit);
 }
 
 void TScaleSetting::SetPixelsPerMetre(Integer V) {
@@ -314,5 +375,6 @@ void TScaleSetting::Assign(const TPersistent* Source) {
   FPixelsPerMetre = source->FPixelsPerMetre;
   FBlankZone = source->FBlankZone;
   FOrigin = source->FOrigin;
+  FRcp_OutLimit = source->FRcp_OutLimit;
   FScaleState = source->FScaleState | sfScaleChanged;
 }

@@ -4,6 +4,8 @@
 // steps of MinUnit; TScaleSetting turns them into pixels at a reciprocal scale through an
 // anisotropic mapping whose origin sits at a chosen corner of the window.
 
+#include <algorithm>
+
 #include "platform/core/classes.h"
 #include "platform/core/device_context.h"
 #include "platform/core/types.h"
@@ -28,6 +30,9 @@ inline constexpr Word sfDesigning = 0x0400;      // the owning box is in the for
 
 // The largest logical or device extent the mapping produces.
 inline constexpr Integer MaxCoord = 32767;
+// A drawing box zooms out no further than 1:1,000,000 unless told otherwise: a map of a country
+// on a screen, far beyond the drawings the kit is made for.
+inline constexpr Integer DefaultRcp_OutLimit = 1000000;
 
 // Metres per unit (for MinUnit); Pixel has no length and answers 1.
 double UnitLength(TLenUnits Unit);
@@ -63,6 +68,9 @@ public:
   void SetMeasure(TLenUnits Value) { FMeasure = Value; }
   Integer Rcp_Limit() const;
   void SetRcp_Limit(Integer Value);
+  // The largest reciprocal scale the drawing box zooms out to (0: only the mapping's own bound).
+  Integer Rcp_OutLimit() const { return FRcp_OutLimit; }
+  void SetRcp_OutLimit(Integer Value) { FRcp_OutLimit = std::max(Value, 0); }
   TOrigin Origin() const { return FOrigin; }
   void SetOrigin(TOrigin Value) { FOrigin = Value; }
   double MaxWorld() const;
@@ -76,6 +84,9 @@ public:
   double ScaleLimit() const { return FScaleLimit; }
   double GetScale() const;
   void SetScale(double D);
+  // The smallest scale zooming out reaches: 1 / Rcp_OutLimit, and never one so small that the
+  // extents cannot show it (the mapping would jump to a larger scale instead).
+  double ZoomOutLimit() const;
 
   // Units.
   double ToMeasure(Integer V) const;
@@ -138,6 +149,10 @@ private:
   // Sets the extents for the current scale; returns true when the scale had to be raised to the
   // smallest one the extents can represent (the scale then changed).
   bool FitExtents();
+  // Every object re-measures for the current scale, with the mapping applied.
+  void RescaleFor(TFitTarget& Target);
+  // The passes that follow the first fit while objects ask for another one.
+  void Refit(TFitTarget& Target, const TRect& Client);
   void ScaleChangeDone();
   double U() const { return UnitLength(FMinUnit); }
   double M() const { return UnitsPerMetre(FMeasure); }
@@ -159,6 +174,7 @@ private:
   Integer FFixedViewportExt = 0;
   Integer FFixedWindowExt = 0;
   Integer FRcp_Scale = 1;
+  Integer FRcp_OutLimit = DefaultRcp_OutLimit;
   TRect FVisibleRect;
   Word FScaleState = 0;
 };

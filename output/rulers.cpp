@@ -4,8 +4,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 
 #include "document/data_mod.h"
+#include "document/data_module.h"
+#include "document/layer_module.h"
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
 #include "objects/object_records.h"
@@ -200,10 +203,75 @@ void TScaleObj::DrawLabel(Integer V, Integer Step, Integer X, Integer Y) {
 
 namespace {
 
-// Whether a tick at V carries a number: every Every-th grid step, counted from world 0.
-bool Labelled(Int64 V, Int64 Step, Integer Every) { return Every > 0 && V % (Every * Step) == 0; }
+// Ticks closer than this many pixels are left out, as the grid leaves out its lines.
+constexpr Integer MinTickSpacing = 3;
+// Pixels kept free between one number and the next.
+constexpr Integer MinLabelGap = 4;
+// A step this long reaches past every coordinate; no search for a wider one goes beyond it.
+constexpr Int64 MaxRulerStep = Int64{1} << 33;
+
+// Whether Length world units show as at least Pixels pixels at the current scale. A setting
+// without a resolution (its box has not loaded) gives a length no pixels: nothing is left out.
+bool ShowsAtLeast(Int64 Length, Integer Pixels) {
+  const TScaleSetting& s = *CurrentScale;
+  if (s.MinUnit() != Pixel && s.PixelsPerMetre() <= 0) return true;
+  return Length >= MaxInt || s.WorldToPixels(static_cast<Integer>(Length)) >= Pixels;
+}
+
+// The factor after F in the series 1, 2, 5, 10, 20, 50, ...
+Int64 Next125(Int64 F) {
+  Int64 decade = 1;
+  while (F / decade >= 10) decade *= 10;
+  return F / decade == 2 ? 5 * decade : 2 * F;
+}
+
+// Every tick whose distance from world 0 is a multiple of Tick is drawn; every one that is a
+// multiple of Label (0: none) carries a number.
+struct TRulerSteps {
+  Int64 Tick;
+  Int64 Label;
+};
+
+// While the grid's steps lie a few pixels apart, ticks follow the grid and every Every-th one is
+// numbered. Closer ones thin out to a 1-2-5 multiple of the grid step, and the numbers step in
+// 1-2-5 multiples as well: on drawn ticks, at least Every ticks apart and no closer than
+// LabelRoom world units. A paint then draws a number of ticks and numbers bounded by the pixels
+// of the view, whatever the scale.
+TRulerSteps RulerSteps(Int64 GridStep, Integer Every, const std::function<Int64()>& LabelRoom) {
+  Int64 factor = 1;
+  while (!ShowsAtLeast(GridStep * factor, MinTickSpacing) && GridStep * factor < MaxRulerStep)
+    factor = Next125(factor);
+  TRulerSteps steps{GridStep * factor, 0};
+  if (Every <= 0) return steps;
+  if (factor == 1) {
+    steps.Label = Every * GridStep;
+    return steps;
+  }
+  const Int64 room = LabelRoom();
+  const Int64 fewest = Every > MaxRulerStep / factor ? MaxRulerStep : Every * factor;
+  Int64 numbered = factor;
+  while ((numbered < fewest || numbered % factor != 0 || numbered * GridStep < room) &&
+         numbered * GridStep < MaxRulerStep)
+    numbered = Next125(numbered);
+  steps.Label = numbered * GridStep;
+  return steps;
+}
+
+bool Labelled(Int64 V, const TRulerSteps& Steps) { return Steps.Label > 0 && V % Steps.Label == 0; }
+
+// The first tick drawn lies a step before the visible area.
+Int64 FirstTick(Integer VisibleStart, Int64 Tick) { return (VisibleStart / Tick - 1) * Tick; }
 
 }  // namespace
+
+Integer TScaleObj::LabelExtent(Int64 V, Integer Step) {
+  TCanvas* canvas = ScaleCanvas();
+  const TpwScales* scales = Scales();
+  if (canvas == nullptr || scales == nullptr) return 0;
+  std::string text = LabelText(SaturatedInt(V), Step, scales->Ruler());
+  if (text.size() > MaxLabelLength) text.resize(MaxLabelLength);
+  return IsHorizontal() ? canvas->TextWidth(text) : canvas->TextHeight(text);
+}
 
 // Ticks run one step beyond the visible area on both sides, so that a label that begins outside
 // still shows its visible part.
@@ -211,17 +279,19 @@ void TScaleObj::DrawHorizontalTicks() {
   const TCustomDrawBox* box = Box();
   TCanvas* canvas = ScaleCanvas();
   if (box == nullptr || canvas == nullptr) return;
-  const Int64 step = box->Grid()->IncHorz();
-  if (step > 0) {
+  const Int64 gridStep = box->Grid()->IncHorz();
+  if (gridStep > 0) {
     const TRect v = NormalizedVisibleRect(CurrentScale);
-    const Integer every = Scales()->NumberEvery();
     const Integer left = GetLeft();
     const Integer sign = CurrentScale->SignX();
-    for (Int64 x = (v.Left / step - 1) * step; x < v.Right + step; x += step) {
+    const TRulerSteps steps =
+        RulerSteps(gridStep, Scales()->NumberEvery(), [&] { return LabelRoom(gridStep, v.Left, v.Right); });
+    const Integer tick = static_cast<Integer>(std::min<Int64>(steps.Tick, MaxInt));
+    for (Int64 x = FirstTick(v.Left, steps.Tick); x < v.Right + steps.Tick; x += steps.Tick) {
       const Integer xl = SaturatedInt(x - left);
       canvas->MoveTo(xl, 0);
       canvas->LineTo(xl, TickLength());
-      if (Labelled(x, step, every)) DrawLabel(static_cast<Integer>(x), static_cast<Integer>(step), SaturatedAdd(xl, 5 * sign), 0);
+      if (Labelled(x, steps)) DrawLabel(static_cast<Integer>(x), tick, SaturatedAdd(xl, 5 * sign), 0);
     }
   }
   FixStrip();
@@ -231,21 +301,33 @@ void TScaleObj::DrawVerticalTicks() {
   const TCustomDrawBox* box = Box();
   TCanvas* canvas = ScaleCanvas();
   if (box == nullptr || canvas == nullptr) return;
-  const Int64 step = box->Grid()->IncVert();
-  if (step > 0) {
+  const Int64 gridStep = box->Grid()->IncVert();
+  if (gridStep > 0) {
     const TRect v = NormalizedVisibleRect(CurrentScale);
-    const Integer every = Scales()->NumberEvery();
     const Integer top = GetTop();
-    for (Int64 y = (v.Top / step - 1) * step; y < v.Bottom + step; y += step) {
+    const TRulerSteps steps =
+        RulerSteps(gridStep, Scales()->NumberEvery(), [&] { return LabelRoom(gridStep, v.Top, v.Bottom); });
+    const Integer tick = static_cast<Integer>(std::min<Int64>(steps.Tick, MaxInt));
+    for (Int64 y = FirstTick(v.Top, steps.Tick); y < v.Bottom + steps.Tick; y += steps.Tick) {
       const Integer yl = SaturatedInt(y - top);
       canvas->MoveTo(0, yl);
       canvas->LineTo(TickLength(), yl);
       // The horizontal ruler already numbers the corner where both meet.
-      if (y != 0 && Labelled(y, step, every))
-        DrawLabel(static_cast<Integer>(y), static_cast<Integer>(step), TickLength(), yl);
+      if (y != 0 && Labelled(y, steps)) DrawLabel(static_cast<Integer>(y), tick, TickLength(), yl);
     }
   }
   FixStrip();
+}
+
+// The room a number needs along the ruler: the longest of the numbers at both ends of the
+// visible range (the widest, having the most digits) and a gap. Measured with the decimals of
+// the grid step, the widest a thinned ruler shows.
+Int64 TScaleObj::LabelRoom(Int64 GridStep, Integer VisibleStart, Integer VisibleEnd) {
+  const Int64 first = FirstTick(VisibleStart, GridStep);
+  const Int64 last = Int64{VisibleEnd} + GridStep;
+  const Integer step = static_cast<Integer>(std::min<Int64>(GridStep, MaxInt));
+  const Integer widest = std::max(LabelExtent(first, step), LabelExtent(last, step));
+  return Int64{widest} + CurrentScale->PixelsToWorld(MinLabelGap);
 }
 
 // The canvas origin sits at the ruler's corner while it draws, so the strip is given in local
@@ -333,11 +415,23 @@ void TpwScales::CreateRulers() {
   SetCreateBoxObjects(false);
 }
 
-// A data module that has not loaded yet has not made its layers: a ruler added now would land
-// in a layer of its own making, or nowhere. That is the platform's list index error.
+namespace {
+
+// Whether Module has a layer to take a ruler now. A standard module has its one layer from its
+// construction on, loaded or not; a layer module makes its layers only when it has loaded. Of
+// other modules only a loaded one is trusted to have made its storage.
+bool CanTakeObjects(TpwDataMod* Module) {
+  if (Module == nullptr) return false;
+  if (const auto* standard = dynamic_cast<const TpwDataModule*>(Module)) return standard->Layer() != nullptr;
+  if (const auto* layered = dynamic_cast<const TLayerModule*>(Module)) return layered->Layers()->Count() > 0;
+  return !Module->ComponentState().Contains(csLoading);
+}
+
+}  // namespace
+
+// A ruler added to a module without a layer would land in a layer of its own making, or
+// nowhere. That is the platform's list index error.
 void TpwScales::CreateDocumentRuler() {
-  TpwDataMod* module = DataModule();
-  if (module == nullptr || module->ComponentState().Contains(csLoading))
-    throw EListError(Format(PlatformText::ListIndexError, {0}));
+  if (!CanTakeObjects(DataModule())) throw EListError(Format(PlatformText::ListIndexError, {0}));
   CreateObjectAt({2, 2});
 }

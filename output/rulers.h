@@ -1,10 +1,11 @@
 #pragma once
 
 // Rulers: objects that show a scale of world coordinates along the visible part of the drawing,
-// with a tick at every grid step and a number at every n-th tick. A ruler either hugs the top or
-// left border of the visible area and stays there while the drawing scrolls, or lies on a world
-// line the user may drag across. The ruler creator makes one or two of them when the form has
-// loaded, for the document or as the drawing box's own box objects.
+// with a tick at every grid step and a number at every n-th tick (fewer of both where they would
+// crowd, when zoomed out). A ruler either hugs the top or left border of the visible area and
+// stays there while the drawing scrolls, or lies on a world line the user may drag across. The
+// ruler creator makes one or two of them when the form has loaded, for the document or as the
+// drawing box's own box objects.
 
 #include <string>
 
@@ -63,6 +64,10 @@ private:
   Word NoExtentFlags() const;
   TCustomDrawBox* Box() const;
   Integer TickLength() const;
+  // The extent along the ruler of the number at V, as DrawLabel would show it.
+  Integer LabelExtent(Int64 V, Integer Step);
+  // The world units along the ruler one number with its gap takes in the visible range.
+  Int64 LabelRoom(Int64 GridStep, Integer VisibleStart, Integer VisibleEnd);
   void DrawHorizontalTicks();
   void DrawVerticalTicks();
   // Draws the label of V at local (X, Y) unless the text is empty, after measuring it.

@@ -573,7 +573,11 @@ void TCustomDrawBox::SetNavigation(bool Value) {
 
 void TCustomDrawBox::ZoomAt(const TPoint& P, double Factor) {
   const TPoint world = ClientToWorldPoint(P);
-  FScaleSetting->SetScale(FScaleSetting->Scale() * Factor);
+  double scale = FScaleSetting->Scale() * Factor;
+  // Zooming out stops at the box's bound; a view already beyond it (a fit of a large drawing)
+  // does not zoom out further, but zooms in as usual.
+  if (Factor < 1) scale = std::max(scale, std::min(FScaleSetting->Scale(), FScaleSetting->ZoomOutLimit()));
+  FScaleSetting->SetScale(scale);
   if (!FScaleSetting->HasState(sfScaleChanged)) return;  // at a limit
   IncludeScrollState(bsScrollRangeStale);
   // Where the point went at the new scale; the origins follow, so that it comes back under P.

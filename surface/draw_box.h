@@ -55,7 +55,8 @@ public:
   // the active tool leaves them, and the view follows a scroll bar's thumb while it is dragged.
   bool Navigation() const { return FNavigation; }
   void SetNavigation(bool Value);
-  // Zooms by Factor keeping the world point under client point P where it is.
+  // Zooms by Factor keeping the world point under client point P where it is; zooming out stops
+  // at the scale setting's ZoomOutLimit.
   void ZoomAt(const TPoint& P, double Factor);
   void SetScrollAnchor(bool Value) { FScrollAnchor = Value; }
   TpwGrid* Grid() const { return FGrid.get(); }

@@ -284,6 +284,9 @@ bool GetTextExtentPoint32(HDC DC, std::string_view Text, TSize* Size);
 bool GetTextExtentExPoint(HDC DC, std::string_view Text, Integer MaxExtent, int* Fit,
                           TSize* Size);
 bool GetTextMetrics(HDC DC, TEXTMETRIC* Metrics);
+// How many characters the text measurements of this process have measured so far. A layout
+// that measures its text over and over shows here, whatever the speed of the machine.
+std::uint64_t MeasuredCharacters();
 std::string GetTextFace(HDC DC);
 
 inline constexpr unsigned DT_TOP = 0x0;

@@ -28,7 +28,62 @@ TDeviceMetrics MetricsOf(const QFontMetricsF& fm) {
   return {Round(fm.ascent()), Round(fm.descent()), std::max(0, Round(fm.leading()))};
 }
 
-int DeviceWidth(const QFontMetricsF& fm, const QString& text) { return Round(fm.horizontalAdvance(text)); }
+std::uint64_t MeasuredCount = 0;
+
+qreal DeviceAdvance(const QFontMetricsF& fm, const QString& text) {
+  MeasuredCount += static_cast<std::uint64_t>(text.size());
+  return fm.horizontalAdvance(text);
+}
+
+int DeviceWidth(const QFontMetricsF& fm, const QString& text) { return Round(DeviceAdvance(fm, text)); }
+
+// Widths added up piece by piece may differ from the width of the whole where shaping joins
+// the pieces (kerning is carried across, see AddedAdvance; ligatures and scripts that join their
+// letters are not). Sums this close to a limit are measured whole before they decide anything;
+// farther away they decide as the whole would.
+qreal SumTolerance(const QFontMetricsF& fm) { return 1 + fm.averageCharWidth(); }
+
+// The last character of Text, a surrogate pair counting as one.
+QString LastCharacter(const QString& Text) {
+  const qsizetype n = Text.size() >= 2 && Text.back().isLowSurrogate() ? 2 : 1;
+  return Text.right(n);
+}
+
+// How much wider a text ending in Last grows by Piece, the kerning between the two included.
+qreal AddedAdvance(const QFontMetricsF& fm, const QString& Last, const QString& Piece) {
+  if (Last.isEmpty()) return DeviceAdvance(fm, Piece);
+  return DeviceAdvance(fm, Last + Piece) - DeviceAdvance(fm, Last);
+}
+
+// Greedy breaking at blanks; a word wider than the rectangle keeps a line of its own. A line
+// takes the next word while the line with it is at most maxWidth wide. The width of the line is
+// carried along rather than measured anew for every word, so that the layout takes time in
+// proportion to the text; where the carried width is too near the limit to be trusted, the
+// candidate line is measured whole, and the breaks are those of measuring every candidate.
+void BreakParagraph(const QFontMetricsF& fm, const QString& paragraph, int maxWidth, QStringList& lines) {
+  const qreal tolerance = SumTolerance(fm);
+  QString current;
+  qreal width = 0;
+  for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+    if (current.isEmpty()) {
+      current = word;
+      width = DeviceAdvance(fm, word);
+      continue;
+    }
+    const QString spaced = QLatin1Char(' ') + word;
+    qreal candidate = width + AddedAdvance(fm, LastCharacter(current), spaced);
+    if (std::abs(candidate - maxWidth) <= tolerance) candidate = DeviceAdvance(fm, current + spaced);
+    if (Round(candidate) <= maxWidth) {
+      current += spaced;
+      width = candidate;
+    } else {
+      lines << current;
+      current = word;
+      width = DeviceAdvance(fm, word);
+    }
+  }
+  lines << current;
+}
 
 // Lines of the text as DrawText lays them out within MaxWidth device pixels.
 QStringList LayoutLines(const QFontMetricsF& fm, const QString& text, unsigned format, int maxWidth) {
@@ -37,22 +92,8 @@ QStringList LayoutLines(const QFontMetricsF& fm, const QString& text, unsigned f
   if (format & DT_SINGLELINE) return {body.replace(QLatin1Char('\n'), QLatin1Char(' '))};
   QStringList lines;
   for (const QString& paragraph : body.split(QLatin1Char('\n'))) {
-    if (!(format & DT_WORDBREAK)) {
-      lines << paragraph;
-      continue;
-    }
-    // Greedy breaking at blanks; a word wider than the rectangle keeps a line of its own.
-    QString current;
-    for (const QString& word : paragraph.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
-      const QString candidate = current.isEmpty() ? word : current + QLatin1Char(' ') + word;
-      if (current.isEmpty() || DeviceWidth(fm, candidate) <= maxWidth) {
-        current = candidate;
-      } else {
-        lines << current;
-        current = word;
-      }
-    }
-    lines << current;
+    if (format & DT_WORDBREAK) BreakParagraph(fm, paragraph, maxWidth, lines);
+    else lines << paragraph;
   }
   return lines;
 }
@@ -89,11 +130,21 @@ bool GetTextExtentExPoint(HDC DC, std::string_view Text, Integer MaxExtent, int*
   const int maxDevice = dc->LengthToDevice(MaxExtent, false);
   int fit = 0;
   if (Fit != nullptr) {
-    // Count whole characters (a surrogate pair is one) while the leading run still fits.
+    // Count whole characters (a surrogate pair is one) while the leading run still fits. The
+    // run's width is carried from character to character, and measured whole only near the
+    // limit, so that a long text is measured in time in proportion to it.
+    const qreal tolerance = SumTolerance(fm);
+    qreal width = 0;
+    QString previous;
     qsizetype i = 0;
     while (i < text.size()) {
       const qsizetype next = i + ((text[i].isHighSurrogate() && i + 1 < text.size()) ? 2 : 1);
-      if (DeviceWidth(fm, text.left(next)) > maxDevice) break;
+      const QString character = text.mid(i, next - i);
+      qreal run = width + AddedAdvance(fm, previous, character);
+      if (std::abs(run - maxDevice) <= tolerance) run = DeviceAdvance(fm, text.left(next));
+      if (Round(run) > maxDevice) break;
+      width = run;
+      previous = character;
       ++fit;
       i = next;
     }
@@ -105,6 +156,8 @@ bool GetTextExtentExPoint(HDC DC, std::string_view Text, Integer MaxExtent, int*
   }
   return true;
 }
+
+std::uint64_t MeasuredCharacters() { return MeasuredCount; }
 
 bool GetTextMetrics(HDC DC, TEXTMETRIC* Metrics) {
   TGraphicsDC* dc = GraphicsDC(DC);

@@ -397,4 +397,50 @@ TEST_F(EpanetTest, DamagedFilesSayWhereAndLeaveTheDrawing) {
   std::remove(path.c_str());
 }
 
+// Nodes without coordinates stand in a row below the origin. Their labels keep their size on
+// the screen, so the row is wider in the world the smaller the scale; for this row a fit once
+// swung between two scales for ever. It takes a few passes and settles on one scale, the same
+// one whenever the drawing is fitted again, with every node inside the window.
+TEST_F(EpanetTest, ARowOfNodesWithoutCoordinatesIsFittedOnceAndAlike) {
+  const std::string path = testing::TempDir() + "row.inp";
+  {
+    const std::string text = "[JUNCTIONS]\nJ1\nJ2\nJ3\nJ4\n[TANKS]\nT1\nT2\nT3\nT4\n";
+    TMemoryStream file;
+    file.WriteBuffer(text.data(), static_cast<Integer>(text.size()));
+    file.SaveToFile(path);
+  }
+  Integer scaleChanges = 0;
+  const TNotifyEvent shown = form->pwDrawbox1->OnScaleChange;
+  form->pwDrawbox1->OnScaleChange = [&](TObject* Sender) {
+    ++scaleChanges;
+    if (shown) shown(Sender);
+  };
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"File", "Import EPANET..."}));
+  ProcessMessages();
+  ASSERT_FALSE(dialogs.Messages.empty());
+  EXPECT_EQ(dialogs.Messages.back().Text,
+            "Imported 4 junctions, 4 reservoirs and tanks and 0 links.\n8 nodes without coordinates are placed in a row.");
+  EXPECT_LE(scaleChanges, 12) << "a bounded number of fit passes";
+  TScaleSetting* scale = form->pwDrawbox1->ScaleSetting();
+  const double fitted = scale->Scale();
+
+  TRect extent;
+  form->DataMod->GetExtent(extent);
+  TPoint corners[2] = {{extent.Left, extent.Top}, {extent.Right, extent.Bottom}};
+  LPtoDP(form->pwDrawbox1->Canvas()->Handle(), corners, 2);
+  const TRect client = form->pwDrawbox1->ClientRect();
+  for (const TPoint& corner : corners) {
+    EXPECT_GE(corner.X, client.Left - 1);
+    EXPECT_LE(corner.X, client.Right + 1);
+  }
+
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"View", "Scales", "1/1000"}));
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"View", "Scales", "Full Screen"}));
+  ProcessMessages();
+  EXPECT_EQ(scale->Scale(), fitted) << "the same drawing settles on the same scale";
+  form->pwDrawbox1->OnScaleChange = shown;
+  std::remove(path.c_str());
+}
+
 }  // namespace

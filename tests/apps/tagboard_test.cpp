@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -233,6 +234,52 @@ TEST_F(TagboardTest, ACopyOfASelectionWithARulerTakesTheLabelOnly) {
   key('V');
   EXPECT_EQ(All<TScaleObj>().size(), 2u);
   EXPECT_EQ(All<TLabelObj>().size(), 3u);
+}
+
+// Forty notches of Ctrl+wheel out take the board from 1:1 to about 1:7500, where the grid's
+// centimetre steps lie a two-hundredth of a pixel apart: the rulers draw only ticks a few pixels
+// apart. Zooming out further stops at the box's bound, and never turns into zooming in.
+TEST_F(TagboardTest, ZoomedFarOutTheRulersThinTheirTicksAndZoomingOutStops) {
+  TScaleSetting* scale = form->pwDrawbox1->ScaleSetting();
+  const TRect client = form->pwDrawbox1->ClientRect();
+  // Where the rulers cross, at the bottom right: both stay where they are while the box zooms
+  // about that point.
+  const TPoint at = ClientOf({2, 2});
+  ASSERT_GT(at.Y, 20);
+  ASSERT_GT(at.X, 100);
+  ASSERT_LT(at.X, client.Width());
+  ASSERT_LT(at.Y, client.Height());
+  auto zoomOut = [&](Integer Notches) {
+    for (Integer i = 0; i < Notches; ++i) InjectMouseWheel(Box(), at, -120, MK_CONTROL);
+    ProcessMessages();
+  };
+  zoomOut(40);
+  EXPECT_NEAR(scale->Rcp_Scale(), std::pow(1.25, 40), 2);
+
+  // Ticks 30 pixels long, white on the maroon board, reaching above the numbers beside them.
+  form->pwScales1->Generator()->SetWidth(scale->PixelsToWorld(30));
+  form->pwDrawbox1->Invalidate();
+  ProcessMessages();
+  std::vector<Integer> ticks;
+  // Left of the vertical ruler, whose ticks and numbers reach to the left of its line.
+  for (Integer x = 10; x < at.X - 100; ++x)
+    if (GetClientPixel(Box(), x, at.Y - 25) == 0xFFFFFF) ticks.push_back(x);
+  ASSERT_GE(ticks.size(), 10u);
+  for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 3) << ticks[i];
+
+  scale->SetRcp_OutLimit(10000);
+  zoomOut(10);
+  EXPECT_EQ(scale->Rcp_Scale(), 10000) << "the box's bound";
+  zoomOut(1);
+  EXPECT_EQ(scale->Rcp_Scale(), 10000);
+
+  // Without a bound of its own the box stops where the mapping can no longer show the scale.
+  scale->SetRcp_OutLimit(0);
+  for (Integer i = 0; i < 30; ++i) {
+    const double before = scale->Scale();
+    zoomOut(1);
+    ASSERT_LE(scale->Scale(), before) << "zooming out never zooms in, notch " << i;
+  }
 }
 
 }  // namespace

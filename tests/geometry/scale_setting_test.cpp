@@ -284,6 +284,50 @@ TEST(ScaleSetting, ZoomToFitFitsCentresAndRefits) {
   EXPECT_EQ(s.BaseOriginY(), (300 - s.WorldToPixels(50000)) / 2);
 }
 
+// A drawing whose texts make it twice as wide in the world below 1:200 as above: the fit of
+// the wide drawing lies below 1:200 and that of the narrow one above, so every pass asks for the
+// other scale. The fit settles after a few passes on the scale at which the drawing fits, the
+// same one from wherever it starts, with the texts measured for it.
+struct SwingingDocument : TFitTarget {
+  TScaleSetting* scale = nullptr;
+  TRect extent{0, 0, 200000, 1000};
+  int rescales = 0;
+  bool runaway = false;
+  TRect FitClientRect() override { return {0, 0, 400, 300}; }
+  void GetExtent(TRect& R) override { R = extent; }
+  void InvalidateExtents() override {}
+  void ScaleChangedAll() override {
+    // A fit that does not end is cut off here, so that it fails instead of hanging.
+    if (++rescales > 100) {
+      runaway = true;
+      return;
+    }
+    const Integer width = scale->Scale() >= 1.0 / 200 ? 400000 : 200000;
+    if (width != extent.Right) scale->IncludeState(sfRefit);
+    extent.Right = width;
+  }
+};
+
+TEST(ScaleSetting, ZoomToFitOfADrawingThatSwingsSettlesWhereItFits) {
+  for (const double start : {1.0, 1.0 / 100000}) {
+    SCOPED_TRACE(start);
+    auto sHolder = LoadedSetting(mm_10, 1);
+    TScaleSetting& s = *sHolder;
+    s.SetScale(start);
+    SwingingDocument doc;
+    doc.scale = &s;
+    doc.extent.Right = start >= 1.0 / 200 ? 400000 : 200000;
+    s.ZoomToFit(doc);
+    EXPECT_FALSE(doc.runaway);
+    EXPECT_LE(doc.rescales, 12);
+    // The wide drawing's fit: 40 m across 400 px, at 0.375 px per unit at 1:1.
+    EXPECT_DOUBLE_EQ(s.Scale(), 400 / (0.375 * 400000)) << "the wide drawing's fit, where the narrow one fits";
+    EXPECT_EQ(doc.extent.Right, 200000) << "texts measured for the scale the fit settled on";
+    EXPECT_LE(s.WorldToPixels(doc.extent.Right), 400);
+    EXPECT_FALSE(s.HasState(sfScaleChanged | sfRefit | sfCenterX | sfCenterY));
+  }
+}
+
 TEST(ScaleSetting, AssignCopiesTheMappingButNotTheReciprocalOrEvent) {
   auto sourceHolder = LoadedSetting(mm, 250, RightTop);
   TScaleSetting& source = *sourceHolder;

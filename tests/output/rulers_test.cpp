@@ -2,10 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <memory>
 #include <vector>
 
 #include "document/data_module.h"
+#include "document/layer_module.h"
 #include "geometry/process_state.h"
 #include "objects/object_records.h"
 #include "objects/scene.h"
@@ -192,6 +196,55 @@ TEST(Rulers, BoxRulersSitAtTheBorderAndBelongToTheBoxOnly) {
   EXPECT_EQ(*scene.box->FixedRectV(), (TRect{0, 0, 400, top->GetHeight()}));
 }
 
+// Zoomed out to 1:100, the grid's steps of 100 units lie a pixel apart. The top ruler leaves
+// out ticks closer than a few pixels and numbers 1-2-5 multiples of the step, its numbers
+// (red) standing apart from one another and each beside a tick.
+TEST(Rulers, ZoomedOutRulerThinsItsTicksAndSpacesItsNumbers) {
+  RulerScene rulers([](TpwScales& s) {
+    s.SetCreateBoxObjects(true);
+    // Ticks 20 pixels long and numbers 10 pixels high at 1:100.
+    s.Generator()->SetWidth(2000);
+    s.Generator()->Font()->SetHeight(-1000);
+    s.Generator()->Font()->SetColor(clRed);
+  });
+  Scene& scene = *rulers.scene;
+  scene.box->SetZoom(0.01);
+  scene.Paint();
+
+  std::vector<Integer> ticks;
+  for (Integer x = 0; x < 400; ++x)
+    if (scene.At(x, 16) == BlackPixel) ticks.push_back(x);
+  ASSERT_GE(ticks.size(), 10u);
+  for (std::size_t i = 1; i < ticks.size(); ++i) EXPECT_GE(ticks[i] - ticks[i - 1], 3) << ticks[i];
+
+  // The numbers: runs of columns holding red, apart by more than the gaps between digits.
+  auto reddish = [](LongWord c) { return (c & 0xFF) > 160 && ((c >> 8) & 0xFF) < 120 && ((c >> 16) & 0xFF) < 120; };
+  std::vector<std::pair<Integer, Integer>> numbers;
+  for (Integer x = 0; x < 400; ++x) {
+    bool red = false;
+    for (Integer y = 0; y < 14 && !red; ++y) red = reddish(scene.At(x, y));
+    if (!red) continue;
+    if (numbers.empty() || x - numbers.back().second > 3) numbers.push_back({x, x});
+    else numbers.back().second = x;
+  }
+  ASSERT_GE(numbers.size(), 3u);
+  const Integer spacing = numbers[1].first - numbers[0].first;
+  for (std::size_t i = 1; i < numbers.size(); ++i) {
+    EXPECT_NEAR(numbers[i].first - numbers[i - 1].first, spacing, 1) << "numbers step evenly";
+    EXPECT_GT(numbers[i].first - numbers[i - 1].second, 3) << "and stand apart";
+  }
+  for (const auto& number : numbers) {
+    const auto beside = [&](Integer Tick) { return std::abs(number.first - Tick) <= 2; };
+    EXPECT_TRUE(std::any_of(ticks.begin(), ticks.end(), beside)) << number.first;
+  }
+  // One pixel is 100 units: the numbered step is a 1-2-5 multiple of the grid's 100.
+  const Integer step = spacing * 100;
+  bool series = false;
+  for (Integer decade = 100; decade <= 100000000; decade *= 10)
+    for (Integer f : {1, 2, 5}) series = series || std::abs(step - f * decade) <= 100;
+  EXPECT_TRUE(series) << step;
+}
+
 // Scrolling moves the client pixels at once; the strip of the ruler along the scrolled axis
 // stays, and the paint that follows redraws that strip over the drawing that moved beneath it.
 TEST(Rulers, BorderRulerStaysAtTheBorderWhileTheDrawingScrolls) {
@@ -350,27 +403,50 @@ TEST(Rulers, RecordCarriesOrientationAndLabelSize) {
   EXPECT_LE(damaged->LabelSize(), MaxCoord);
 }
 
-TEST(Rulers, CreatorBeforeTheDataModuleSaysSoAndMakesNoRulers) {
-  ScriptedDialogs dialogs;
-  auto form = std::make_unique<TWinControl>(nullptr);
-  form->SetName("Form1");
-  TpwScales* scales = nullptr;
-  TpwDataModule* module = nullptr;
-  LoadComponent(*form, [&] {
-    auto* box = new TpwDrawbox(form.get());
-    box->SetName("Box");
-    box->SetParent(form.get());
-    scales = new TpwScales(form.get());
-    scales->SetDrawForm(box);
-    module = new TpwDataModule(form.get());
-    module->SetDrawForm(box);
-    box->SetDataModule(module);
-  });
-  ASSERT_EQ(dialogs.Messages.size(), 1u);
-  EXPECT_EQ(dialogs.Messages[0].Text, ScalesCreationOrderText);
-  EXPECT_EQ(dialogs.Messages[0].Type, mtError);
-  EXPECT_TRUE(module->IsEmpty());
-  EXPECT_EQ(scales->Generator()->ObjectCount(), 0);
+// A ruler creator made before its data module: a standard module has its layer from the start
+// and takes the rulers; a layer module makes its layers only when it has loaded, so the creator
+// finds no layer yet and says so.
+TEST(Rulers, CreatorBeforeTheDataModuleNeedsOnlyALayer) {
+  struct Case {
+    const char* module;
+    std::function<TpwDataMod*(TComponent*)> make;
+    bool rulersMade;
+  };
+  const std::vector<Case> cases = {
+      {"standard", [](TComponent* Owner) -> TpwDataMod* { return new TpwDataModule(Owner); }, true},
+      {"layers", [](TComponent* Owner) -> TpwDataMod* { return new TLayerModule(Owner); }, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.module);
+    ScriptedDialogs dialogs;
+    auto form = std::make_unique<TWinControl>(nullptr);
+    form->SetName("Form1");
+    TpwScales* scales = nullptr;
+    TpwDataMod* module = nullptr;
+    LoadComponent(*form, [&] {
+      auto* box = new TpwDrawbox(form.get());
+      box->SetName("Box");
+      box->SetParent(form.get());
+      scales = new TpwScales(form.get());
+      scales->SetDrawForm(box);
+      scales->SetDirection(both);
+      module = c.make(form.get());
+      module->SetDrawForm(box);
+      box->SetDataModule(module);
+    });
+    if (c.rulersMade) {
+      EXPECT_TRUE(dialogs.Messages.empty());
+      ASSERT_EQ(module->GetObjectCount(), 2);
+      EXPECT_TRUE(dynamic_cast<TScaleObj*>(module->GetObject(0, 0))->IsHorizontal());
+      EXPECT_FALSE(dynamic_cast<TScaleObj*>(module->GetObject(1, 0))->IsHorizontal());
+    } else {
+      ASSERT_EQ(dialogs.Messages.size(), 1u);
+      EXPECT_EQ(dialogs.Messages[0].Text, ScalesCreationOrderText);
+      EXPECT_EQ(dialogs.Messages[0].Type, mtError);
+      EXPECT_TRUE(module->IsEmpty());
+    }
+    EXPECT_EQ(scales->Generator()->ObjectCount(), c.rulersMade ? 2 : 0);
+  }
 }
 
 }  // namespace

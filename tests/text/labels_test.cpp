@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <numbers>
 #include <string>
 #include <vector>
@@ -11,6 +12,7 @@
 #include "objects/scene.h"
 #include "platform/core/exceptions.h"
 #include "platform/graphics/canvas.h"
+#include "platform/graphics/gdi.h"
 #include "tools/mark_move.h"
 
 namespace {
@@ -383,6 +385,25 @@ TEST(Labels, CreatorStartsWithAScalableFontAndLabelsShowTheirNumber) {
   // A label reads its margins and wrapping from a label generator; a point generator has none.
   scene.points->OnObjectSetClass = [](TCapClass& c) { c = TLabelObj::StaticClass(); };
   EXPECT_THROW(scene.points->NewObject(), Exception);
+}
+
+// A long label is laid out, fitted and painted with work in proportion to its text: twice the
+// text, twice the characters measured, with or without word breaking.
+TEST(Labels, ALongLabelIsMeasuredInProportionToItsText) {
+  for (const Integer wordBreak : {0, 40}) {
+    SCOPED_TRACE(wordBreak);
+    auto measured = [&](Integer Words) {
+      LabelScene scene;
+      scene.Gen()->SetWordBreak(wordBreak);
+      std::string text;
+      for (Integer i = 0; i < Words; ++i) text += "node" + std::to_string(i % 89) + " ";
+      const std::uint64_t before = MeasuredCharacters();
+      scene.Label({20, 20}, text);
+      return MeasuredCharacters() - before;
+    };
+    const std::uint64_t shorter = measured(1000);
+    EXPECT_LT(measured(2000), 2.5 * shorter);
+  }
 }
 
 }  // namespace

@@ -400,4 +400,46 @@ TEST(Text, ATurnedTextRunsAlongItsAngle) {
   EXPECT_GT(turned.Bottom - turned.Top, turned.Right - turned.Left) << "a quarter turn stands the text up";
 }
 
+// Eight nodes half a metre apart in a row, each with its number on a label below it: labels
+// keep their size on the screen, and at one fitted scale they make the row too wide for that
+// scale, at the next too narrow for it. A fit of this drawing once swung between the two for
+// ever. It settles after a few passes on a scale at which the drawing fits the window, and on
+// the same one when fitted again from another scale.
+TEST(Text, FittingARowOfLabelledNodesSettles) {
+  Scene scene(LeftTop, dm);
+  TScaleSetting* scale = scene.box->ScaleSetting();
+  scale->SetBlankZone(10);
+  auto* tags = new TpwTagboard(scene.form.get());
+  tags->SetDrawForm(scene.box);
+  tags->Generator()->SetSlaveY(10);
+  tags->Generator()->Font()->SetName("Arial");
+  tags->Generator()->Font()->SetHeight(40);
+  static_cast<TTxtLabGenerator*>(tags->Generator())->TextAlign()->Horz = haCenter;
+  tags->OnObjectSetData = [](TpwObject* Obj) { Obj->SetText(std::to_string(Obj->ID())); };
+  scene.points->SetSlaveObject(tags);
+  scene.points->Generator()->SetWidth(10);
+  scene.points->Generator()->SetHeight(10);
+  for (Integer i = 0; i < 8; ++i) scene.points->CreateObjectAt({50 * i, 100});
+
+  Integer changes = 0;
+  scene.box->OnScaleChange = [&](TObject*) {
+    // A fit that does not end is cut off here, so that it fails instead of hanging.
+    if (++changes > 100) throw Exception("the fit does not end");
+  };
+  EXPECT_NO_THROW(scene.box->SetZoom(0));
+  EXPECT_LE(changes, 12);
+  const double fitted = scale->Scale();
+  TRect extent;
+  scene.module->GetExtent(extent);
+  const Integer room = scene.box->ClientWidth() - 2 * scale->MillimetresToPixels(scale->BlankZone());
+  EXPECT_LE(scale->WorldToPixels(extent.Right - extent.Left), room + 1) << "the drawing fits";
+
+  for (const double from : {0.01, 0.0001}) {
+    scene.box->SetZoom(from);
+    changes = 0;
+    EXPECT_NO_THROW(scene.box->SetZoom(0));
+    EXPECT_EQ(scale->Scale(), fitted) << "from 1:" << 1 / from;
+  }
+}
+
 }  // namespace

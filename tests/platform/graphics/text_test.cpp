@@ -1,7 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "platform/graphics/gdi.h"
 #include "pixel_helpers.h"
@@ -207,6 +210,136 @@ TEST(TextTest, CanvasUsesAFontSelectedIntoItsHandleUntilItsOwnFontChanges) {
   EXPECT_LT(canvas->TextWidth("Canvas"), 2 * small);
   (void)old;
   DeleteObject(big);
+}
+
+// The lines of Text broken greedily at blanks by measuring every candidate line whole, the way
+// the layout has always decided: a line takes the next word while it is then at most MaxWidth
+// wide; a word wider than that keeps a line of its own.
+std::vector<std::string> MeasuredWholeLines(HDC DC, std::string Text, Integer MaxWidth) {
+  std::erase(Text, '\r');
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start <= Text.size()) {
+    std::size_t end = Text.find('\n', start);
+    if (end == std::string::npos) end = Text.size();
+    std::string current;
+    std::size_t at = start;
+    while (at < end) {
+      const std::size_t blank = std::min(Text.find(' ', at), end);
+      const std::string word = Text.substr(at, blank - at);
+      at = blank + 1;
+      if (word.empty()) continue;
+      const std::string candidate = current.empty() ? word : current + " " + word;
+      if (current.empty() || Extent(DC, candidate).cx <= MaxWidth) {
+        current = candidate;
+      } else {
+        lines.push_back(current);
+        current = word;
+      }
+    }
+    lines.push_back(current);
+    start = end + 1;
+  }
+  return lines;
+}
+
+// Word breaking lays out every text as measuring each candidate line whole would: the same
+// lines, drawn to the same pixels, at widths that fall on and beside the edges of words.
+TEST(TextTest, WordBreaksAreThoseOfMeasuringEveryLineWhole) {
+  const std::vector<std::string> texts = {
+      "alpha beta gamma delta epsilon zeta eta theta iota kappa",
+      "AVATAR Tower WAVY Yacht LTA Tyre AV. Ty, \"Volt\" 'Wave'",
+      "  leading  and   doubled   blanks  ",
+      "first line\nsecond paragraph with words\r\nthird",
+      "Gr\xC3\xBC\xC3\x9F" "e aus K\xC3\xB6ln: Stra\xC3\x9F" "e, Ma\xC3\x9F und \xC3\x96l f\xC3\xBCr 20 \xE2\x82\xAC",
+      "supercalifragilisticexpialidocious fits nowhere at all",
+  };
+  struct Face {
+    const char* name;
+    Integer height;
+  };
+  for (const Face face : {Face{"Arial", -16}, Face{"Times New Roman", -23}}) {
+    TBitmap measure;
+    HDC dc = WhiteBitmap(measure, 10, 10);
+    HFONT font = MakeFont(face.name, face.height);
+    SelectObject(dc, font);
+    TEXTMETRIC tm;
+    GetTextMetrics(dc, &tm);
+    for (const std::string& text : texts) {
+      // Widths on the edge of the first words and of a full line, one pixel either side of
+      // them, and some plain ones.
+      std::vector<Integer> widths = {1, 70, 150, 10000};
+      for (const std::string& words : {text.substr(0, text.find(' ', 6)), text.substr(0, 30)})
+        for (Integer d : {-1, 0, 1}) widths.push_back(Extent(dc, words).cx + d);
+      for (const Integer width : widths) {
+        SCOPED_TRACE(std::string(face.name) + " '" + text + "' in " + std::to_string(width));
+        const std::vector<std::string> lines = MeasuredWholeLines(dc, text, width);
+        TRect calc{0, 0, width, 0};
+        DrawText(dc, text, &calc, DT_CALCRECT | DT_WORDBREAK);
+        EXPECT_EQ(calc.Bottom, static_cast<Integer>(lines.size()) * tm.tmHeight);
+
+        const Integer rows = calc.Bottom + 2;
+        TBitmap drawn, expected;
+        HDC drawnDC = WhiteBitmap(drawn, 420, rows);
+        HDC expectedDC = WhiteBitmap(expected, 420, rows);
+        for (HDC target : {drawnDC, expectedDC}) {
+          SelectObject(target, font);
+          SetBkMode(target, TRANSPARENT);
+        }
+        TRect r{0, 0, width, rows};
+        DrawText(drawnDC, text, &r, DT_WORDBREAK | DT_NOCLIP);
+        for (std::size_t i = 0; i < lines.size(); ++i)
+          TextOut(expectedDC, 0, static_cast<Integer>(i) * tm.tmHeight, lines[i]);
+        EXPECT_TRUE(Snapshot(drawn) == Snapshot(expected));
+        for (HDC target : {drawnDC, expectedDC}) SelectObject(target, GetStockObject(SYSTEM_FONT));
+      }
+    }
+    SelectObject(dc, GetStockObject(SYSTEM_FONT));
+    DeleteObject(font);
+  }
+}
+
+// A long text is measured in proportion to its length: twice the text, twice the characters
+// measured, for breaking it into lines and for finding how much of it fits.
+TEST(TextTest, LongTextsAreMeasuredInProportionToTheirLength) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 10, 10);
+  HFONT font = MakeFont("Arial", -12);
+  SelectObject(dc, font);
+  auto text = [](Integer Words) {
+    std::string s;
+    for (Integer i = 0; i < Words; ++i) s += "pipe" + std::to_string(i % 97) + " ";
+    return s;
+  };
+  auto measured = [&](const auto& Layout) {
+    const std::uint64_t before = MeasuredCharacters();
+    Layout();
+    return MeasuredCharacters() - before;
+  };
+  for (const Integer words : {1000, 2000}) {
+    SCOPED_TRACE(words);
+    const std::string one = text(words);
+    const std::string two = text(2 * words);
+    // Lines as wide as the whole text: every word is a break candidate of one long line.
+    auto breaking = [&](const std::string& s) {
+      return measured([&] {
+        TRect r{0, 0, 1000000, 0};
+        DrawText(dc, s, &r, DT_CALCRECT | DT_WORDBREAK);
+      });
+    };
+    auto fitting = [&](const std::string& s) {
+      return measured([&] {
+        int fit = 0;
+        GetTextExtentExPoint(dc, s, 1000000, &fit, nullptr);
+      });
+    };
+    EXPECT_LT(breaking(two), 2.2 * breaking(one));
+    EXPECT_LT(fitting(two), 2.2 * fitting(one));
+    EXPECT_LT(breaking(one), 10u * one.size());
+    EXPECT_LT(fitting(one), 10u * one.size());
+  }
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  DeleteObject(font);
 }
 
 }  // namespace
