@@ -332,7 +332,7 @@ TEST_F(EpanetTest, TheSourceCreatorIsNamedInDrawingFilesOnlyWhenTheyHoldSources)
   {
     std::ofstream out(input);
     out << "[JUNCTIONS]\nJ1 0 0\n[TANKS]\nT1 50 0 1 2 10 0\n[PIPES]\nP1 T1 J1 100 100 130\n"
-           "[COORDINATES]\nJ1 0 0\nT1 250 0\n";
+           "[COORDINATES]\nJ1 0 0\nT1 100 0\n";
   }
   dialogs.MessageAnswer = mrNo;  // the drawn chain need not be saved
   dialogs.FileAnswer = input;
