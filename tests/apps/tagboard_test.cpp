@@ -59,6 +59,12 @@ protected:
     });
     return found;
   }
+  // Ctrl and a letter, pressed and released on the box.
+  void CtrlKey(Word Key) {
+    InjectKey(Box(), Key, true, MK_CONTROL);
+    InjectKey(Box(), Key, false, MK_CONTROL);
+    ProcessMessages();
+  }
   TPoint Middle(TpwObject* Obj) {
     return ClientOf({Obj->GetLeft() + Obj->GetWidth() / 2, Obj->GetTop() + Obj->GetHeight() / 2});
   }
@@ -164,17 +170,12 @@ TEST_F(TagboardTest, LabelsGoThroughTheClipboardWithTheUsualKeys) {
   Place(form->Button1, {150, 100});
   TLabelObj* label = All<TLabelObj>()[0];
   Click(Middle(label));
-  auto key = [&](Word Key) {
-    InjectKey(Box(), Key, true, MK_CONTROL);
-    InjectKey(Box(), Key, false, MK_CONTROL);
-    ProcessMessages();
-  };
-  key('C');
-  key('V');
+  CtrlKey('C');
+  CtrlKey('V');
   ASSERT_EQ(All<TLabelObj>().size(), 2u);
   EXPECT_EQ(All<TLabelObj>()[1]->ID(), label->ID() + 1) << "a new number";
   EXPECT_EQ(All<TLabelObj>()[1]->GetText(), "Label 1") << "the text as copied";
-  key('X');
+  CtrlKey('X');
   EXPECT_EQ(All<TLabelObj>().size(), 1u) << "the pasted label, selected, is cut";
   EXPECT_EQ(All<TScaleObj>().size(), 2u);
 }
@@ -186,23 +187,18 @@ TEST_F(TagboardTest, ClipboardKeysDuringADragLeaveNothingHidden) {
   TLabelObj* label = All<TLabelObj>()[0];
   const TPoint from = Middle(label);
   Click(from);
-  auto key = [&](Word Key) {
-    InjectKey(Box(), Key, true, MK_CONTROL);
-    InjectKey(Box(), Key, false, MK_CONTROL);
-    ProcessMessages();
-  };
   InjectMousePress(Box(), TInjectedButton::Left, from);
   InjectMouseMove(Box(), {from.X + 1, from.Y + 1}, MK_LBUTTON);
   InjectMouseMove(Box(), {from.X + 40, from.Y + 30}, MK_LBUTTON);
   ProcessMessages();
   ASSERT_TRUE(form->MarkMove1->HasState(tsMoving));
   ASSERT_FALSE(label->IsShown());
-  key('C');
-  key('X');
+  CtrlKey('C');
+  CtrlKey('X');
   EXPECT_EQ(All<TLabelObj>().size(), 1u) << "not cut from under the drag";
   InjectMouseRelease(Box(), TInjectedButton::Left, {from.X + 40, from.Y + 30});
   ProcessMessages();
-  key('V');
+  CtrlKey('V');
   for (TLabelObj* each : All<TLabelObj>()) EXPECT_TRUE(each->IsShown()) << each->GetText();
   EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
 }
@@ -217,21 +213,16 @@ TEST_F(TagboardTest, ACopyOfASelectionWithARulerTakesTheLabelOnly) {
   Click(ClientOf({1000, 10}), TInjectedButton::Left, MK_SHIFT);
   ASSERT_TRUE(ruler->IsSelected());
   ASSERT_EQ(form->tpwDataModule1->SelectedList()->Count(), 2);
-  auto key = [&](Word Key) {
-    InjectKey(Box(), Key, true, MK_CONTROL);
-    InjectKey(Box(), Key, false, MK_CONTROL);
-    ProcessMessages();
-  };
-  key('C');
-  key('V');
+  CtrlKey('C');
+  CtrlKey('V');
   EXPECT_EQ(All<TScaleObj>().size(), 2u) << "no third ruler";
   EXPECT_EQ(All<TLabelObj>().size(), 2u);
   // A ruler alone puts nothing on the clipboard: the label copied before is pasted again.
   Click({5, 5});
   Click(ClientOf({1000, 10}));
   ASSERT_TRUE(ruler->IsSelected());
-  key('C');
-  key('V');
+  CtrlKey('C');
+  CtrlKey('V');
   EXPECT_EQ(All<TScaleObj>().size(), 2u);
   EXPECT_EQ(All<TLabelObj>().size(), 3u);
 }
