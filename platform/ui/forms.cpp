@@ -298,6 +298,8 @@ TApplication::TApplication(TComponent* AOwner) : TComponent(AOwner) {}
 
 TApplication::~TApplication() { DestroyForms(); }
 
+bool TApplication::HasDisplay() const { return DisplayConfigured(); }
+
 void TApplication::Initialize() {
   EnsureWidgetApplication();
   // The program ends when the main form closes, not when Qt sees no window left.

@@ -127,6 +127,10 @@ public:
   ~TApplication() override;
 
   void Initialize();
+  // Whether windows will be seen: the environment names a display (X11, Wayland) or a window
+  // platform. Without one, Initialize chooses the offscreen platform (and names it), which suits
+  // tests but leaves a program invisible; programs ask first and refuse to start.
+  bool HasDisplay() const;
   // Constructs a form owned by the application; the first one becomes the main form.
   template <typename T>
   void CreateForm(T*& Reference) {

@@ -74,12 +74,15 @@ QPointer<QWidget>& RequestedFocus() {
 
 // --- application ----------------------------------------------------------------------------
 
+bool DisplayConfigured() {
+  return std::getenv("QT_QPA_PLATFORM") != nullptr || std::getenv("DISPLAY") != nullptr ||
+         std::getenv("WAYLAND_DISPLAY") != nullptr;
+}
+
 void EnsureWidgetApplication() {
   if (QCoreApplication::instance() != nullptr) return;
   // Without a display the offscreen platform keeps everything working (tests, CI).
-  if (std::getenv("QT_QPA_PLATFORM") == nullptr && std::getenv("DISPLAY") == nullptr &&
-      std::getenv("WAYLAND_DISPLAY") == nullptr)
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+  if (!DisplayConfigured()) setenv("QT_QPA_PLATFORM", "offscreen", 0);
   static int argc = 1;
   static char name[] = "plotwerk";
   static char* argv[] = {name, nullptr};

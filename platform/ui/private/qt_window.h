@@ -136,6 +136,9 @@ QWidget* ClientWidget(HWND Window);
 QWidget* FrameWidget(HWND Window);
 // Makes sure a QApplication exists (tests and tools create one on demand).
 void EnsureWidgetApplication();
+// Whether the environment names a display or a window platform (before the first window, which
+// chooses the offscreen platform when it names neither).
+bool DisplayConfigured();
 
 class QCursor;
 QCursor NativeCursor(HCURSOR Cursor);
