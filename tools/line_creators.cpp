@@ -233,7 +233,7 @@ TpwObject* TCustomLineDepends::CreateObjectAt(const TPoint& P) {
   }
   if (!HasState(tsDrawing)) {
     FStartObject = point;
-    FStartSerial = point != nullptr ? point->Serial() : 0;
+    FStartSerial = point->Serial();
     StartBand(q);
     return nullptr;
   }

@@ -678,7 +678,7 @@ void TForm2::Paste1Click(TObject*) {
   if (RefusedWhileDragging()) return;
   // Pasted nodes have new numbers; their labels say so.
   for (TpwObject* obj : PasteObjects(*pwDrawbox1))
-    if (obj->Creator() == NodeLab && !obj->HasFlag(ofDeleted)) NodeLabObjectSetData(obj);
+    if (obj->Creator() == NodeLab) NodeLabObjectSetData(obj);
 }
 
 // --- EPANET -----------------------------------------------------------------------------------
@@ -757,8 +757,8 @@ bool TForm2::ImportEpanet(const std::string& FileName) {
     DataMod->AddObject(pipe, Pipe->Generator()->Layer());
     pipe->SetVisible(true);
     pipe->Changed();
-    TpwObject* label = PipeTxt->CreateSlave(pipe);
-    label->SetText(pipe->Material() + " DN:" + std::to_string(pipe->DN()) + " k:1.0");
+    if (TpwObject* label = PipeTxt->CreateSlave(pipe))
+      label->SetText(pipe->Material() + " DN:" + std::to_string(pipe->DN()) + " k:1.0");
     others += link.Kind == TEpanetLinkKind::Pipe ? 0 : 1;
     if (link.Kind == TEpanetLinkKind::Pipe && std::abs(pipe->PipeLength() - link.Length) > 0.05) ++longer;
   }

@@ -167,11 +167,11 @@ private:
   bool RefusedWhileDragging();
   // Saves through the save dialog; false when the user cancelled it.
   bool SaveDrawing();
-  // Asks an export's question and its file name; false when the user cancelled either, or when
-  // there is nothing to export.
   // The highest resolution up to Dpi at which a page of the given size stays within the largest
   // picture; 0 when not even 1 dpi does.
   static Integer PictureDpi(Integer Dpi, Integer WidthMM, Integer HeightMM);
+  // Asks an export's question and its file name; false when the user cancelled either, or when
+  // there is nothing to export.
   bool AskExport(const std::string& Caption, const std::string& Question, std::initializer_list<std::string> Choices,
                  const std::string& Extension, Integer& Choice, std::string& FileName);
 
