@@ -438,7 +438,7 @@ void TpwObject::Changed() {
   if (CurrentScale != nullptr && CurrentScale->HasState(sfScaleChanged)) ScaleChanged();
   TpwDataMod* module = GetDataModule();
   if (module == nullptr) return;
-  module->InvalidateIndexes();
+  module->ObjectBoundsChanged(this);
   TRect bounds;
   MarginBounds(bounds);
   module->AddChangedRect(bounds);
@@ -622,7 +622,7 @@ void TpwObject::DrawShadow() {
 }
 
 void TpwObject::BoundsChanged() {
-  if (TpwDataMod* module = GetDataModule()) module->InvalidateIndexes();
+  if (TpwDataMod* module = GetDataModule()) module->ObjectBoundsChanged(this);
 }
 
 void TpwObject::InvalidateBounds() {

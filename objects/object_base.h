@@ -243,9 +243,18 @@ protected:
   LongWord FPendingLink = 0;
 
 private:
+  // The object index of the layer that holds the object files it here: the tag of that index,
+  // the first grid cell of its entries plus one (0: none; all ones: tested on every question)
+  // and how many more columns (low nibble) and rows (high nibble) they span. Only the index reads
+  // or writes them; the fields fit the allocation an object takes anyway.
+  friend class TObjectIndex;
+
   const LongWord FSerial;  // in the padding before FPositionStamp: objects grow no larger
   std::uint64_t FPositionStamp = 0;  // when FPosition was worked out, within a TPositionScope
   TPoint FPosition;
+  std::uint32_t FIndexCell = 0;
+  std::uint16_t FIndexTag = 0;
+  Byte FIndexSpans = 0;
 };
 
 using TObjectEvent = std::function<void(TpwObject* CurrentObject)>;
