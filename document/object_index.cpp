@@ -38,6 +38,15 @@ bool MasterBefore(const auto& A, const auto& B) { return std::less<const void*>{
 
 // The cell field of an object tested on every question.
 constexpr std::uint32_t AlwaysCell = 0xFFFFFFFF;
+// The part of the cell field that holds the first cell plus one; grids have fewer cells.
+constexpr std::uint32_t CellBits = 0xFFFFFF;
+static_assert(MaxCells < CellBits);
+
+// The cell field of an object whose entries start in cell First and span Columns and Rows more.
+std::uint32_t CellField(Integer First, Integer Columns, Integer Rows) {
+  return (static_cast<std::uint32_t>(First) + 1) | static_cast<std::uint32_t>(Columns) << 24 |
+         static_cast<std::uint32_t>(Rows) << 28;
+}
 
 // The tags of the indexes alive: a tag is handed out again only after every other one has been,
 // so that an object still marked by an index long gone is not taken for one of a new index's.
@@ -249,7 +258,6 @@ void TObjectIndex::Build(TList& List) {
     auto* obj = static_cast<TpwObject*>(List.Get(i));
     if (obj == nullptr) continue;
     obj->FIndexCell = AlwaysCell;
-    obj->FIndexSpans = 0;
     obj->FIndexTag = FTag;
     AddLinks(obj, false);
     TRect b;
@@ -339,8 +347,7 @@ void TObjectIndex::Build(TList& List) {
       }
     }
     auto* obj = static_cast<TpwObject*>(List.Get(p.Index));
-    obj->FIndexCell = static_cast<std::uint32_t>(y0 * FColumns + x0) + 1;
-    obj->FIndexSpans = static_cast<Byte>((x1 - x0) | (y1 - y0) << 4);
+    obj->FIndexCell = CellField(y0 * FColumns + x0, x1 - x0, y1 - y0);
   }
   std::sort(FAlways.begin(), FAlways.end());
   FAlwaysBuilt = FAlways.size();
@@ -374,7 +381,6 @@ void TObjectIndex::Follow(TList& List) {
     auto* obj = static_cast<TpwObject*>(List.Get(i));
     if (obj == nullptr) continue;
     obj->FIndexCell = AlwaysCell;
-    obj->FIndexSpans = 0;
     obj->FIndexTag = FTag;
     AddLinks(obj, false);
   }
@@ -430,7 +436,6 @@ void TObjectIndex::ShiftIndices(Integer From, Integer Delta) {
 
 void TObjectIndex::File(TpwObject* Obj, Integer Index) {
   Obj->FIndexCell = AlwaysCell;
-  Obj->FIndexSpans = 0;
   Obj->FIndexTag = FTag;
   AddLinks(Obj, true);
   TRect b;
@@ -451,8 +456,7 @@ void TObjectIndex::File(TpwObject* Obj, Integer Index) {
       AddEntry(static_cast<std::size_t>(y) * FColumns + x, Index,
                static_cast<std::uint16_t>(SpanInColumn(x, b.Left, b.Right) | rowSpan));
   }
-  Obj->FIndexCell = static_cast<std::uint32_t>(y0 * FColumns + x0) + 1;
-  Obj->FIndexSpans = static_cast<Byte>((x1 - x0) | (y1 - y0) << 4);
+  Obj->FIndexCell = CellField(y0 * FColumns + x0, x1 - x0, y1 - y0);
   if (b.Left < FArea.Left || b.Top < FArea.Top || b.Right > FArea.Right || b.Bottom > FArea.Bottom) {
     ++FOutside;
     FReach = {std::min(FReach.Left, b.Left), std::min(FReach.Top, b.Top), std::max(FReach.Right, b.Right),
@@ -461,7 +465,8 @@ void TObjectIndex::File(TpwObject* Obj, Integer Index) {
 }
 
 void TObjectIndex::Unfile(TpwObject* Obj, Integer Index) {
-  const std::uint32_t first = Owns(Obj) ? Obj->FIndexCell : 0;
+  const std::uint32_t field = Owns(Obj) ? Obj->FIndexCell : 0;
+  const std::uint32_t first = field == AlwaysCell ? AlwaysCell : field & CellBits;
   Obj->FIndexCell = 0;
   Obj->FIndexTag = 0;
   if (first == 0 || first > FCells.size()) {
@@ -470,8 +475,8 @@ void TObjectIndex::Unfile(TpwObject* Obj, Integer Index) {
     return;
   }
   const std::size_t c0 = first - 1;
-  const Integer columns = Obj->FIndexSpans & 0xF;
-  const Integer rows = Obj->FIndexSpans >> 4;
+  const auto columns = static_cast<Integer>(field >> 24 & 0xF);
+  const auto rows = static_cast<Integer>(field >> 28);
   for (Integer y = 0; y <= rows; ++y)
     for (Integer x = 0; x <= columns; ++x) {
       const std::size_t c = c0 + static_cast<std::size_t>(y) * FColumns + x;
@@ -485,7 +490,7 @@ bool TObjectIndex::Owns(const TpwObject* Obj) const {
 
 Integer TObjectIndex::FiledIndex(TList& List, const TpwObject* Obj) const {
   if (!Owns(Obj)) return -1;
-  const std::uint32_t first = Obj->FIndexCell;
+  const std::uint32_t first = Obj->FIndexCell == AlwaysCell ? AlwaysCell : Obj->FIndexCell & CellBits;
   if (first > FCells.size()) return -1;
   const TCell& cell = FCells[first - 1];
   void** items = List.List();

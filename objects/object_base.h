@@ -244,9 +244,10 @@ protected:
 
 private:
   // The object index of the layer that holds the object files it here: the tag of that index,
-  // the first grid cell of its entries plus one (0: none; all ones: tested on every question)
-  // and how many more columns (low nibble) and rows (high nibble) they span. Only the index reads
-  // or writes them; the fields fit the allocation an object takes anyway.
+  // and where its entries are (the first grid cell plus one in the low 24 bits, 0 for none, and
+  // how many more columns and rows they span in the two top nibbles; all ones: tested on every
+  // question). Only the index reads or writes them; with them an object still takes the
+  // allocation it took without.
   friend class TObjectIndex;
 
   const LongWord FSerial;  // in the padding before FPositionStamp: objects grow no larger
@@ -254,7 +255,6 @@ private:
   TPoint FPosition;
   std::uint32_t FIndexCell = 0;
   std::uint16_t FIndexTag = 0;
-  Byte FIndexSpans = 0;
 };
 
 using TObjectEvent = std::function<void(TpwObject* CurrentObject)>;
