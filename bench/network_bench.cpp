@@ -5,13 +5,15 @@
 // The kit is driven by injected mouse input on its box with the select tool, as a user drives
 // it. Qt does the same work by hand: find the item under the mouse and select it; move the node,
 // set its lines again and render the area that changed; render the changed area at the end.
-// Both sides are built, painted once and searched once before timing.
+// Both sides are built, painted once and searched once before timing. The scene builds and
+// updates its index from the event loop: it is turned before timing, and in the rows that say so.
 //
 //   cmake --preset bench && cmake --build --preset bench --target network_bench
 //   QT_QPA_PLATFORM=offscreen build/bench/bench/network_bench
 
 #include <benchmark/benchmark.h>
 
+#include <QCoreApplication>
 #include <QGraphicsEllipseItem>
 #include <QGraphicsLineItem>
 #include <QGraphicsScene>
@@ -100,6 +102,9 @@ struct QtNetwork {
     for (int i = 0; i < Side * Side; ++i)
       pipes.push_back(scene.addLine(QLineF(Position(i), Position(Neighbour(i))), pen));
     Render(QRectF(0, 0, 400, 300));
+    // The scene builds its index from the event loop, as it would under a view.
+    scene.itemAt(QPointF(NodeAt(Other).X, NodeAt(Other).Y), QTransform());
+    QCoreApplication::processEvents();
     scene.itemAt(QPointF(NodeAt(Other).X, NodeAt(Other).Y), QTransform());
   }
 
@@ -161,6 +166,7 @@ void Qt_Press(benchmark::State& state) {
     net.scene.clearSelection();
     if (item != nullptr) item->setSelected(true);
     net.Render(item != nullptr ? item->sceneBoundingRect().adjusted(-2, -2, 2, 2) : QRectF());
+    QCoreApplication::processEvents();
   }
 }
 BENCHMARK(Qt_Press)->Unit(benchmark::kMillisecond);
@@ -190,8 +196,25 @@ void Qt_DragStep(benchmark::State& state) {
     net.Render(net.Move(Dragged, start + QPointF(step, step)));
   }
   net.Render(net.Move(Dragged, start));
+  QCoreApplication::processEvents();
 }
 BENCHMARK(Qt_DragStep)->Unit(benchmark::kMicrosecond);
+
+// The same with the event loop turned after each step, as under a view: the scene files the
+// moved items in its index again.
+void Qt_DragStepIndexed(benchmark::State& state) {
+  QtNetwork& net = Qt();
+  const QPointF start = net.Position(Dragged);
+  int step = 0;
+  for (auto _ : state) {
+    step = 1 - step;
+    net.Render(net.Move(Dragged, start + QPointF(step, step)));
+    QCoreApplication::processEvents();
+  }
+  net.Render(net.Move(Dragged, start));
+  QCoreApplication::processEvents();
+}
+BENCHMARK(Qt_DragStepIndexed)->Unit(benchmark::kMicrosecond);
 
 // A whole drag as the user makes it: press on the marked node, one step, release; the box
 // repaints what changed.
@@ -222,6 +245,7 @@ void Qt_DragAndRelease(benchmark::State& state) {
     if (item != nullptr) item->setSelected(true);
     const QRectF changed = net.Move(Dragged, start + QPointF(step, step));
     net.Render(changed);
+    QCoreApplication::processEvents();
     net.Render(changed);
   }
 }
@@ -234,6 +258,7 @@ int main(int argc, char** argv) {
   benchmark::Initialize(&argc, argv);
   RatioReporter reporter({{"Kit_Press", "Qt_Press", "press on a node"},
                           {"Kit_DragStep", "Qt_DragStep", "drag step of a node with its pipes"},
+                          {"Kit_DragStep", "Qt_DragStepIndexed", "drag step, Qt filing the moved items"},
                           {"Kit_DragAndRelease", "Qt_DragAndRelease", "press, step, release"}});
   benchmark::RunSpecifiedBenchmarks(&reporter);
   kit.reset();

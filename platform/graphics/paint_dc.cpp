@@ -127,8 +127,12 @@ public:
     dc.SetMode(FPainter, mode);
   }
   ~TCall() {
+    FDC.Damaged(FTouched);
     if (!PersistentPainting()) FDC.EndPainting();
   }
+  // The device pixels the call draws into lie in R (before the pen's reach); calls that do not
+  // say so may have changed any pixel.
+  void Touches(const QRect& R) { FTouched = R; }
   TCall(const TCall&) = delete;
   TCall& operator=(const TCall&) = delete;
 
@@ -150,6 +154,7 @@ public:
 
 private:
   TPaintDC& FDC;
+  std::optional<QRect> FTouched;
   QPainter* FPainter = nullptr;
   bool FSkip = false;
   bool FCopies = true;
@@ -160,6 +165,16 @@ TPaintDC::TPaintDC(QImage* Image, const TDeviceCaps& Caps) : TGraphicsDC(Caps), 
 TPaintDC::TPaintDC(QPainter* Painter, const TDeviceCaps& Caps)
     : TGraphicsDC(Caps), FCallerPainter(Painter) {}
 TPaintDC::~TPaintDC() { EndPainting(); }
+
+void TPaintDC::Damaged(const std::optional<QRect>& Device) {
+  if (!FDamage) return;
+  if (!Device) {
+    FDamage->All = true;
+    return;
+  }
+  const int reach = DevicePen().width() + 2;
+  FDamage->Add(Device->normalized().adjusted(-reach, -reach, reach, reach));
+}
 
 void TPaintDC::EndPainting() {
   FApplied = {};
@@ -388,14 +403,19 @@ bool TPaintDC::PlotThinLines(const TPoint* Points, const LongWord* Counts, int L
     }
   };
   std::size_t k = 0;
+  QRect touched;
   for (int i = 0; i < Lines; ++i) {
     TPoint previous{};
     for (LongWord j = 0; j < Counts[i]; ++j, ++k) {
       const TPoint p = LPtoDP(Points[k]);
-      if (j > 0) segment(previous, p);
+      if (j > 0) {
+        segment(previous, p);
+        touched |= (QRect(QPoint(previous.X, previous.Y), QPoint(p.X, p.Y)).normalized() & area);
+      }
       previous = p;
     }
   }
+  if (!touched.isEmpty()) Damaged(touched);
   return true;
 }
 
@@ -411,6 +431,7 @@ bool TPaintDC::DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, in
       else outline.lineTo(p);
     }
   }
+  call.Touches(outline.boundingRect().toAlignedRect());
   StrokeAndFill(call, outline, {});
   return call.Painter() != nullptr || State().Rop2 == R2_NOP;
 }
@@ -445,6 +466,7 @@ bool TPaintDC::DrawRectangle(const TRect& R) {
   const QRect d = DeviceRect(R);
   if (d.isEmpty()) return true;
   TCall call(*this, true);
+  call.Touches(d);
   QPainter* p = call.Painter();
   if (p == nullptr) return true;
   const QPen& pen = DevicePen();
@@ -478,6 +500,7 @@ bool TPaintDC::DrawEllipse(const TRect& R) {
   const QRect d = DeviceRect(R);
   if (d.isEmpty()) return true;
   TCall call(*this, true);
+  call.Touches(d);
   QPainterPath path;
   if (PenVisible()) {
     // Fill and outline are one shape, so nothing shows between them. Qt's aliased ellipse
@@ -495,6 +518,7 @@ bool TPaintDC::DrawRoundRect(const TRect& R, Integer Width, Integer Height) {
   const QRect d = DeviceRect(R);
   if (d.isEmpty()) return true;
   TCall call(*this, true);
+  call.Touches(d);
   const double rx = std::min(LengthToDevice(Width, false), d.width()) / 2.0;
   const double ry = std::min(LengthToDevice(Height, true), d.height()) / 2.0;
   const int inset = PenVisible() ? FillInset(DevicePen().width()) : 0;
@@ -584,6 +608,7 @@ bool TPaintDC::SetPixelAt(TPoint P, COLORREF Color) {
     if (!FImage->valid(d.X, d.Y)) return false;
     EndPainting();
     FImage->setPixel(d.X, d.Y, ToQColor(Color).rgb());
+    if (FDamage) FDamage->Add(QRect(d.X, d.Y, 1, 1));
     return true;
   }
   TCall call(*this, false);

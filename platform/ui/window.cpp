@@ -183,6 +183,7 @@ void TWindow::Layout() {
     painter.drawImage(0, 0, Backing);
   }
   Backing = std::move(image);
+  Damage->All = true;
   UpdateRegion &= QRegion(0, 0, size.width(), size.height());
   // A class that asks for it is redrawn whole on every size change; otherwise only the newly
   // uncovered strips are.
@@ -225,8 +226,17 @@ void TWindow::PaintNow() {
   }
 }
 
+// Only what the drawing calls changed is shown again: a drag that redraws a few outlines does
+// not copy the whole window.
 void TWindow::Flush() {
-  if (Client) Client->update();
+  TDamage& damage = *Damage;
+  if (Client) {
+    if (damage.All)
+      Client->update();
+    else if (!damage.Rect.isEmpty())
+      Client->update(damage.Rect);
+  }
+  damage = {};
 }
 
 void TWindow::SyncBar(int Bar) {
@@ -684,6 +694,7 @@ HDC BeginPaint(HWND Window, PAINTSTRUCT* Paint) {
   Window->InPaint = true;
   ++Window->PaintsBegun;
   HDC dc = CreateImageDC(&Window->Backing, ScreenCapsFor(Window->Backing));
+  static_cast<TPaintDC*>(GraphicsDC(dc))->SetDamage(Window->Damage);
   const QRegion region = Window->UpdateRegion;
   // Painting is confined to what was invalidated.
   GraphicsDC(dc)->State().Clip = region;
@@ -710,6 +721,7 @@ bool EndPaint(HWND Window, const PAINTSTRUCT* Paint) {
 HDC GetDC(HWND Window) {
   if (!IsLive(Window)) return nullptr;
   HDC dc = CreateImageDC(&Window->Backing, ScreenCapsFor(Window->Backing));
+  static_cast<TPaintDC*>(GraphicsDC(dc))->SetDamage(Window->Damage);
   Window->WindowDCs.push_back(dc);
   Window->Flush();
   return dc;
@@ -750,6 +762,7 @@ bool ScrollWindow(HWND Window, Integer DX, Integer DY, const TRect* Scroll, cons
 
   const QRegion uncovered = QRegion(target) - QRegion(scroll.translated(DX, DY));
   Window->Invalidate(uncovered, true);
+  Window->Damage->Add(target);
   Window->Flush();
   return true;
 }

@@ -25,6 +25,7 @@
 #include <QPainter>
 #include <QRegion>
 
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -127,6 +128,14 @@ private:
 // so its pixels can be read at any time; anything else that writes to the image, replaces it or
 // begins another painter on it must end the painting first (EndImagePainting). A second context
 // on the same image does that by itself when it starts to draw.
+// What the drawing calls of the contexts on a window's pixels changed since the window last
+// showed them: a rectangle, or everything when a call could not tell.
+struct TDamage {
+  QRect Rect;
+  bool All = false;
+  void Add(const QRect& R) { Rect |= R; }
+};
+
 class TPaintDC : public TGraphicsDC {
 public:
   TPaintDC(QImage* Image, const TDeviceCaps& Caps);
@@ -140,6 +149,8 @@ public:
   // Ends the painter on the image (a caller's painter stays active, its state is applied again
   // before the next call). The next drawing call begins a new one.
   void EndPainting();
+  // Where the context reports the device pixels each drawing call may have changed.
+  void SetDamage(std::shared_ptr<TDamage> Damage) { FDamage = std::move(Damage); }
 
   bool DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, int Lines) override;
   bool DrawPolyPolygon(const TPoint* Points, const Integer* Counts, int Polygons) override;
@@ -177,7 +188,11 @@ private:
   bool PenVisible() const;
   void StrokeAndFill(TCall& Call, const QPainterPath& Outline, const QPainterPath& Fill);
 
+  // Reports Device (grown by the pen's reach), or everything when nothing is known.
+  void Damaged(const std::optional<QRect>& Device);
+
   QImage* FImage = nullptr;
+  std::shared_ptr<TDamage> FDamage;
   QPainter* FCallerPainter = nullptr;
   std::optional<QPainter> FOwnPainter;
   std::optional<QImage> FOwnedImage;

@@ -15,9 +15,11 @@
 #include <QWidget>
 
 #include <array>
+#include <memory>
 #include <optional>
 #include <vector>
 
+#include "platform/graphics/private/qt_graphics.h"
 #include "platform/ui/cursors.h"
 #include "platform/ui/window.h"
 
@@ -62,6 +64,8 @@ public:
   std::array<bool, 2> BarShown{false, false};
   QPointer<QMenuBar> MenuBar;
   QImage Backing;
+  // What drawing on Backing changed since it was last shown; Flush shows that much.
+  std::shared_ptr<TDamage> Damage = std::make_shared<TDamage>();
   QRegion UpdateRegion;
   bool ErasePending = false;
   bool PaintPosted = false;

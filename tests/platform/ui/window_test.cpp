@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QPaintEvent>
 #include <QScrollBar>
 #include <QTest>
 
@@ -159,6 +160,39 @@ TEST(Window, NotXorDrawingOutsideThePaintMessageTogglesPixels) {
   EXPECT_EQ(GetClientPixel(window.handle, 30, 21), White);
   drawLine();
   EXPECT_EQ(GetClientPixel(window.handle, 30, 20), White) << "a second outline removes the first";
+}
+
+// What a window context draws reaches the screen at the next turn of the loop, and only the
+// part it drew is copied there again: a drag that redraws a few outlines must not copy the
+// whole window for each mouse step.
+TEST(Window, DrawingOutsideThePaintMessageIsShownWhereItDrewAndOnlyThere) {
+  TestWindow window;
+  struct PaintRecorder : QObject {
+    QRegion shown;
+    bool eventFilter(QObject*, QEvent* Event) override {
+      if (Event->type() == QEvent::Paint) shown |= static_cast<QPaintEvent*>(Event)->region();
+      return false;
+    }
+  } recorder;
+  // The first showing copies the whole window once.
+  ReleaseDC(window.handle, GetDC(window.handle));
+  ProcessMessages();
+  window.handle->Client->installEventFilter(&recorder);
+  HDC dc = GetDC(window.handle);
+  SetROP2(dc, R2_NOTXORPEN);
+  HPEN pen = CreatePen(PS_SOLID, 1, 0);
+  HGDIOBJ old = SelectObject(dc, pen);
+  MoveToEx(dc, 10, 20, nullptr);
+  LineTo(dc, 60, 20);
+  Ellipse(dc, 100, 30, 120, 50);
+  SelectObject(dc, old);
+  DeleteObject(pen);
+  ReleaseDC(window.handle, dc);
+  ProcessMessages();
+  for (const QPoint p : {QPoint(10, 20), QPoint(59, 20), QPoint(100, 40), QPoint(119, 40)})
+    EXPECT_TRUE(recorder.shown.contains(p)) << p.x() << ", " << p.y();
+  EXPECT_FALSE(recorder.shown.contains(QPoint(180, 90)));
+  EXPECT_LT(recorder.shown.boundingRect().width() * recorder.shown.boundingRect().height(), 200 * 100 / 2);
 }
 
 TEST(Window, ScrollWindowMovesPixelsInsideTheScrollRectOnly) {
