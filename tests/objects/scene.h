@@ -92,6 +92,17 @@ struct Scene {
     InjectMouseRelease(box->Handle(), TInjectedButton::Right, p);
   }
 
+  // Shift and the wheel turned as far as one turn goes, until the view stops at the left or right
+  // end of the scroll range.
+  void ScrollSidewaysToTheEnd(bool Right) {
+    for (Integer i = 0; i < 1000; ++i) {
+      const Integer before = box->HorzScrollBar()->Position();
+      InjectMouseWheel(box->Handle(), {200, 150}, Right ? -32760 : 32760, MK_SHIFT);
+      ProcessMessages();
+      if (box->HorzScrollBar()->Position() == before) return;
+    }
+  }
+
   Integer PixelsUnlikeAFreshPaint() const;
 };
 
