@@ -240,10 +240,7 @@ bool TpwDataMod::ExtentEquals(const TRect& R) {
 }
 
 void TpwDataMod::AddChangedRect(const TRect& R) {
-  FChangedRect.Left = std::min(FChangedRect.Left, R.Left);
-  FChangedRect.Top = std::min(FChangedRect.Top, R.Top);
-  FChangedRect.Right = std::max(FChangedRect.Right, R.Right);
-  FChangedRect.Bottom = std::max(FChangedRect.Bottom, R.Bottom);
+  FChangedRect = FChangedRect.Union(R);
 }
 
 TLayerClass TpwDataMod::LayerClass() {

@@ -270,7 +270,7 @@ void TLayerModule::GetExtent(TRect& R) {
     if (!Shown(FLayers->Layer(i))) continue;
     TRect e;
     FLayers->Layer(i)->GetExtent(e);
-    R = {std::min(R.Left, e.Left), std::min(R.Top, e.Top), std::max(R.Right, e.Right), std::max(R.Bottom, e.Bottom)};
+    R = R.Union(e);
   }
 }
 

@@ -213,8 +213,8 @@ void TScaleSetting::SetFixedExtents(Integer ViewportExt, Integer WindowExt) {
 
 void TScaleSetting::FitScale(const TRect& Client, const TRect& Extent) {
   // Sides in 64 bits: a world extent may span more than an Integer holds.
-  const double width = static_cast<double>(Int64{Extent.Right} - Extent.Left);
-  const double height = static_cast<double>(Int64{Extent.Bottom} - Extent.Top);
+  const double width = static_cast<double>(Extent.Width64());
+  const double height = static_cast<double>(Extent.Height64());
   if (width == 0 || height == 0) return;
   double sx, sy;
   if (FMinUnit == Pixel) {

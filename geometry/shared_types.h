@@ -18,13 +18,6 @@ inline constexpr TRect EmptyBounds{MaxInt, MaxInt, -MaxInt, -MaxInt};
 // screen metre of the platform is 39.0625 logical inches.
 inline constexpr double InchesPerMetre = 39.0625;
 
-// Coordinates read from files may lie anywhere in the 32-bit range. Sums that would leave it,
-// such as a corner plus a size or a margin, stop at its ends instead of wrapping.
-constexpr Integer SaturatedInt(Int64 V) {
-  return V > MaxInt ? MaxInt : (V < -Int64{MaxInt} - 1 ? static_cast<Integer>(-Int64{MaxInt} - 1) : static_cast<Integer>(V));
-}
-constexpr Integer SaturatedAdd(Integer A, Int64 B) { return SaturatedInt(Int64{A} + B); }
-constexpr Integer SaturatedSub(Integer A, Int64 B) { return SaturatedInt(Int64{A} - B); }
 // Wraps at the ends of the 32-bit range the way stored coordinates do, without the undefined
 // behaviour of a signed overflow.
 constexpr Integer Wrapped(Int64 V) { return static_cast<Integer>(static_cast<LongWord>(static_cast<std::uint64_t>(V))); }

@@ -545,8 +545,7 @@ bool TLineObj::HitLine(const TRect& R) {
   TRect probe = R;
   if (probe.Width() == 1 && probe.Height() == 1) {
     const Integer grow = LineTolerance / 2;
-    probe = {SaturatedSub(probe.Left, grow), SaturatedSub(probe.Top, grow), SaturatedAdd(probe.Right, grow),
-             SaturatedAdd(probe.Bottom, grow)};
+    probe = probe.InflatedSaturated(grow, grow);
   }
   const TPoint start{SaturatedSub(GetX(), left), SaturatedSub(GetY(), top)};
   const TPoint end{SaturatedSub(GetX2(), left), SaturatedSub(GetY2(), top)};

@@ -565,10 +565,7 @@ void TpwObject::MarginBounds(TRect& R) {
   }
   const Int64 penMargin = generator != nullptr ? 3 * Int64{generator->Pen()->Width()} : 0;
   GetBounds(R);
-  R.Left = SaturatedSub(R.Left, mx + penMargin);
-  R.Top = SaturatedSub(R.Top, my + penMargin);
-  R.Right = SaturatedAdd(R.Right, mx + penMargin);
-  R.Bottom = SaturatedAdd(R.Bottom, my + penMargin);
+  R = R.InflatedSaturated(mx + penMargin, my + penMargin);
 }
 
 bool TpwObject::Intersects(const TRect& R, Byte Mode) {

@@ -194,7 +194,7 @@ void TPointObj::GetBounds(TRect& R) {
   PointsBounds(std::span<const TPoint>(points->Points(), points->Count()), points->Count(), R);
   const Integer left = GetLeft();
   const Integer top = GetTop();
-  R = {SaturatedAdd(R.Left, left), SaturatedAdd(R.Top, top), SaturatedAdd(R.Right, left), SaturatedAdd(R.Bottom, top)};
+  R = R.OffsetSaturated(left, top);
 }
 
 // --- regions and hit tests ------------------------------------------------------------------
@@ -220,8 +220,7 @@ bool TPointObj::HitLine(const TRect& R) {
   TRect probe = R;
   if (probe.Width() == 1 && probe.Height() == 1) {
     const Integer grow = LineTolerance / 2;
-    probe = {SaturatedSub(probe.Left, grow), SaturatedSub(probe.Top, grow), SaturatedAdd(probe.Right, grow),
-             SaturatedAdd(probe.Bottom, grow)};
+    probe = probe.InflatedSaturated(grow, grow);
   }
   const Integer w = GetWidth();
   const Integer h = GetHeight();
@@ -238,8 +237,7 @@ bool TPointObj::HitShape(const TRect& R) {
   }
   const Integer left = GetLeft();
   const Integer top = GetTop();
-  const TRect local{SaturatedSub(R.Left, left), SaturatedSub(R.Top, top), SaturatedSub(R.Right, left),
-                    SaturatedSub(R.Bottom, top)};
+  const TRect local = R.OffsetSaturated(-Int64{left}, -Int64{top});
   TRect normal = local;
   NormalizeRect(normal);
   if (normal.Width() == 0) normal.Right = SaturatedAdd(normal.Left, 1);

@@ -46,9 +46,10 @@ void TpwGrid::Changed() {
 }
 
 void TpwGrid::SnapToGrid(TPoint& P) const {
-  // Ties go to the even neighbour, as every rounding of the kit does.
-  if (FIncHorz > 0) P.X = FIncHorz * Round(static_cast<double>(P.X) / FIncHorz);
-  if (FIncVert > 0) P.Y = FIncVert * Round(static_cast<double>(P.Y) / FIncVert);
+  // Ties go to the even neighbour, as every rounding of the kit does. The grid line nearest to a
+  // point at an end of the range may lie beyond it; the point then stays at that end.
+  if (FIncHorz > 0) P.X = SaturatedInt(Int64{FIncHorz} * Round(static_cast<double>(P.X) / FIncHorz));
+  if (FIncVert > 0) P.Y = SaturatedInt(Int64{FIncVert} * Round(static_cast<double>(P.Y) / FIncVert));
 }
 
 namespace {

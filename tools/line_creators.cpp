@@ -58,7 +58,10 @@ void TCustomLines::MoveRubber(TShiftState Shift, const TPoint& Q) {
   DrawRubber();
   FEndPoint = Q;
   DrawDynaShape();
-  if (OnDynaShapeMove) OnDynaShapeMove(this, Shift, FEndPoint.X - FStartPoint.X, FEndPoint.Y - FStartPoint.Y);
+  // From a start at one end of the world to the mouse at the other, the band is longer than 32
+  // bits hold; its extent stops at the end of the range.
+  const TPoint band = FEndPoint.MinusSaturated(FStartPoint);
+  if (OnDynaShapeMove) OnDynaShapeMove(this, Shift, band.X, band.Y);
 }
 
 void TCustomLines::Orthogonalize(TPoint& Q) const {
@@ -169,7 +172,8 @@ void TCustomLines::AutoScrollStep(const TPoint& P, const TScrollStep& ScrollStep
   if (!HasState(tsCaptured)) return;
   FEndPoint = q;
   DrawRubber();
-  if (OnDynaShapeMove) OnDynaShapeMove(this, TShiftState{}, FEndPoint.X - FStartPoint.X, FEndPoint.Y - FStartPoint.Y);
+  const TPoint band = FEndPoint.MinusSaturated(FStartPoint);
+  if (OnDynaShapeMove) OnDynaShapeMove(this, TShiftState{}, band.X, band.Y);
 }
 
 // --- TCustomLineDepends ---------------------------------------------------------------------

@@ -201,12 +201,15 @@ void TMarkMove::StartDrag(TShiftState Shift, const TPoint& P) {
   CaptureMouse(tsMoving);
 }
 
+// A view scrolled during the drag may put the mouse at the other end of the world, further than
+// 32 bits reach. The step wraps as the objects' positions do when they move by it, so what was
+// under the mouse stays there.
 TPoint TMarkMove::StepOffset(const TPoint& P) {
-  TPoint d{P.X - FLastPos.X, P.Y - FLastPos.Y};
+  TPoint d{Wrapped(Int64{P.X} - FLastPos.X), Wrapped(Int64{P.Y} - FLastPos.Y)};
   TpwGrid* grid = DrawForm() != nullptr ? DrawForm()->Grid() : nullptr;
   if (grid != nullptr && grid->Capture()) {
     grid->SnapToGrid(d);
-    FLastPos = {FLastPos.X + d.X, FLastPos.Y + d.Y};
+    FLastPos = {Wrapped(Int64{FLastPos.X} + d.X), Wrapped(Int64{FLastPos.Y} + d.Y)};
   } else {
     FLastPos = P;
   }

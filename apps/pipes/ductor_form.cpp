@@ -543,7 +543,9 @@ void TForm2::ExportPdf1Click(TObject*) {
   } else {
     ExportPrinter->SetScaling(psSetScale);
     ExportPrinter->SetPrintScale(1.0 / Scales[std::min<Integer>(choice, 4) - 1]);
-    ExportPrinter->SetLandscape(DataMod->GetMaxX() - DataMod->GetMinX() > DataMod->GetMaxY() - DataMod->GetMinY());
+    TRect extent;
+    DataMod->GetExtent(extent);
+    ExportPrinter->SetLandscape(extent.Width64() > extent.Height64());
   }
   // The platform printer writes the file, whatever printer the system has; it prints to the
   // printer again afterwards.
@@ -575,11 +577,17 @@ void TForm2::ExportPng1Click(TObject*) {
   TRect extent;
   DataMod->GetExtent(extent);
   TScaleSetting* scale = pwDrawbox1->ScaleSetting();
-  auto millimetres = [&](Integer World) {
-    return static_cast<Integer>(std::ceil(scale->WorldToPixels(std::abs(World)) * 25.4 / screenDpi)) + 20 + 1;
+  // A drawing may span more than 32 bits hold; such a span is measured in two halves.
+  auto millimetres = [&](Int64 World) {
+    World = std::abs(World);
+    const Int64 half = World / 2;
+    const double pixels = World <= MaxInt ? scale->WorldToPixels(static_cast<Integer>(World))
+                                          : double(scale->WorldToPixels(static_cast<Integer>(half))) +
+                                                scale->WorldToPixels(static_cast<Integer>(World - half));
+    return SaturatedInt(static_cast<Int64>(std::ceil(pixels * 25.4 / screenDpi)) + 20 + 1);
   };
-  const Integer width = millimetres(extent.Right - extent.Left);
-  const Integer height = millimetres(extent.Bottom - extent.Top);
+  const Integer width = millimetres(extent.Width64());
+  const Integer height = millimetres(extent.Height64());
   const Integer dpi = PictureDpi(chosenDpi, width, height);
   if (dpi < 1) {
     MessageDlg("The drawing is too large for a picture, even at 1 dpi. Export it as PDF at a smaller scale.", mtError,

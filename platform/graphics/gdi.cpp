@@ -693,10 +693,12 @@ int GetClipBox(HDC DC, TRect* R) {
     if (covered.contains(b)) break;
     const bool xMirrored = (dc->LPtoDP({1, 0}).X < dc->LPtoDP({0, 0}).X);
     const bool yMirrored = (dc->LPtoDP({0, 1}).Y < dc->LPtoDP({0, 0}).Y);
-    if (covered.left() > b.left()) (xMirrored ? R->Right : R->Left) += xMirrored ? 1 : -1;
-    if (covered.right() < b.right()) (xMirrored ? R->Left : R->Right) += xMirrored ? -1 : 1;
-    if (covered.top() > b.top()) (yMirrored ? R->Bottom : R->Top) += yMirrored ? 1 : -1;
-    if (covered.bottom() < b.bottom()) (yMirrored ? R->Top : R->Bottom) += yMirrored ? -1 : 1;
+    // A box showing the end of the logical range cannot grow past it.
+    auto grow = [](Integer& Side, Integer By) { Side = SaturatedAdd(Side, By); };
+    if (covered.left() > b.left()) grow(xMirrored ? R->Right : R->Left, xMirrored ? 1 : -1);
+    if (covered.right() < b.right()) grow(xMirrored ? R->Left : R->Right, xMirrored ? -1 : 1);
+    if (covered.top() > b.top()) grow(yMirrored ? R->Bottom : R->Top, yMirrored ? 1 : -1);
+    if (covered.bottom() < b.bottom()) grow(yMirrored ? R->Top : R->Bottom, yMirrored ? -1 : 1);
   }
   return RegionKind(visible);
 }
@@ -731,14 +733,11 @@ bool StretchBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, H
   TGraphicsDC* dest = GraphicsDC(Dest);
   if (dest == nullptr) return false;
   // A corner near the end of the range plus a size stops at the end rather than wrapping.
-  auto end = [](Integer From, Integer Size) {
-    return static_cast<Integer>(std::clamp<Int64>(Int64{From} + Size, -Int64{MaxInt} - 1, MaxInt));
-  };
-  const TRect to{X, Y, end(X, Width), end(Y, Height)};
+  const TRect to{X, Y, SaturatedAdd(X, Width), SaturatedAdd(Y, Height)};
   if (Rop == BLACKNESS || Rop == WHITENESS || Rop == DSTINVERT || Rop == PATCOPY) return dest->PatternBlt(to, Rop);
   TGraphicsDC* src = GraphicsDC(Src);
   if (src == nullptr) return false;
-  return dest->Blt(to, *src, {XSrc, YSrc, end(XSrc, WidthSrc), end(YSrc, HeightSrc)}, Rop);
+  return dest->Blt(to, *src, {XSrc, YSrc, SaturatedAdd(XSrc, WidthSrc), SaturatedAdd(YSrc, HeightSrc)}, Rop);
 }
 
 bool TransparentBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Height, HDC Src, Integer XSrc,
@@ -746,11 +745,8 @@ bool TransparentBlt(HDC Dest, Integer X, Integer Y, Integer Width, Integer Heigh
   TGraphicsDC* dest = GraphicsDC(Dest);
   TGraphicsDC* src = GraphicsDC(Src);
   if (dest == nullptr || src == nullptr) return false;
-  auto end = [](Integer From, Integer Size) {
-    return static_cast<Integer>(std::clamp<Int64>(Int64{From} + Size, -Int64{MaxInt} - 1, MaxInt));
-  };
-  return dest->KeyedBlt({X, Y, end(X, Width), end(Y, Height)}, *src,
-                        {XSrc, YSrc, end(XSrc, WidthSrc), end(YSrc, HeightSrc)}, Transparent);
+  return dest->KeyedBlt({X, Y, SaturatedAdd(X, Width), SaturatedAdd(Y, Height)}, *src,
+                        {XSrc, YSrc, SaturatedAdd(XSrc, WidthSrc), SaturatedAdd(YSrc, HeightSrc)}, Transparent);
 }
 
 HDC CreateCompatibleDC(HDC DC) {

@@ -676,6 +676,35 @@ TEST_F(DuctorTest, APngOfALargeNetworkIsExportedAtALowerResolution) {
   std::remove(dialogs.FileAnswer.c_str());
 }
 
+// Nodes read from a file may lie at both ends of the coordinate range. Such a network is wider
+// than any picture: the PNG export says so and writes nothing, and a PDF at a set scale turns
+// the page for a drawing wider than high.
+TEST_F(DuctorTest, ExportsOfANetworkSpanningTheWholeRangeMeasureItsTrueSize) {
+  TpwObject* west = form->Node->CreateObjectAt({-MaxInt + 1000, 100});
+  TpwObject* east = form->Node->CreateObjectAt({MaxInt - 1000, 100});
+  ASSERT_TRUE(west != nullptr && east != nullptr);
+  const std::vector<Byte> body = Body();
+  Integer answer = 2;  // 300 dpi
+  dialogs.OnForm = [&](TForm& Form) {
+    dynamic_cast<TExportDialog&>(Form).Choice->SetItemIndex(answer);
+    return mrOk;
+  };
+  dialogs.FileAnswer = testing::TempDir() + "ductor_range.png";
+  std::remove(dialogs.FileAnswer.c_str());
+  ASSERT_TRUE(Menu({"File", "Export PNG..."}));
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text,
+            "The drawing is too large for a picture, even at 1 dpi. Export it as PDF at a smaller scale.");
+  EXPECT_FALSE(std::ifstream(dialogs.FileAnswer).good()) << "no picture of a part of it";
+
+  answer = 4;  // 1:5000
+  dialogs.FileAnswer = testing::TempDir() + "ductor_range.pdf";
+  ASSERT_TRUE(Menu({"File", "Export PDF..."}));
+  EXPECT_TRUE(form->ExportPrinter->Landscape());
+  EXPECT_EQ(Body(), body);
+  std::remove(dialogs.FileAnswer.c_str());
+}
+
 // Long file work shows its progress in the status panel; short work shows nothing.
 TEST_F(DuctorTest, LongFileWorkShowsItsProgressInTheStatusPanel) {
   DrawChain({{100, 100}, {300, 100}, {300, 250}, {100, 250}});

@@ -32,6 +32,48 @@ TEST(SharedTypes, RectangleHelpers) {
   EXPECT_EQ(r, (TRect{2147483647, 2147483647, -2147483647, -2147483647}));
 }
 
+// Sizes, offsets, margins and steps of coordinates anywhere in the 32-bit range: exact where the
+// result fits, at the end of the range where it does not, never wrapped.
+TEST(SharedTypes, RectangleAndPointArithmeticStopsAtTheEndsOfTheRange) {
+  constexpr Integer Min = -MaxInt - 1;
+  struct TRow {
+    TRect R;
+    Int64 Width, Height;
+    Int64 DX, DY;
+    TRect Offset, Inflated;
+  };
+  const TRow rows[] = {
+      {{10, 20, 30, 60}, 20, 40, 5, -5, {15, 15, 35, 55}, {5, 25, 35, 55}},
+      {{30, 60, 10, 20}, -20, -40, 0, 0, {30, 60, 10, 20}, {30, 60, 10, 20}},
+      {{Min, Min, MaxInt, MaxInt}, 4294967295, 4294967295, 1, -1, {Min + 1, Min, MaxInt, MaxInt - 1}, {Min, Min + 1, MaxInt, MaxInt - 1}},
+      {{MaxInt - 5, 0, MaxInt, 1}, 5, 1, 10, 0, {MaxInt, 0, MaxInt, 1}, {MaxInt - 15, 0, MaxInt, 1}},
+      {{Min, Min, Min + 5, Min + 5}, 5, 5, -Int64{1} << 40, Int64{1} << 40, {Min, MaxInt, Min, MaxInt}, {MaxInt, Min, Min, MaxInt}},
+  };
+  for (const TRow& row : rows) {
+    SCOPED_TRACE(testing::Message() << row.R.Left << ", " << row.R.Top << ", " << row.R.Right << ", " << row.R.Bottom);
+    EXPECT_EQ(row.R.Width64(), row.Width);
+    EXPECT_EQ(row.R.Height64(), row.Height);
+    EXPECT_EQ(row.R.OffsetSaturated(row.DX, row.DY), row.Offset);
+    EXPECT_EQ(row.R.InflatedSaturated(row.DX, row.DY), row.Inflated);
+    EXPECT_EQ(row.R.TopLeft().OffsetSaturated(row.DX, row.DY), row.Offset.TopLeft());
+  }
+
+  EXPECT_EQ((TRect{0, 0, 10, 10}.Union({-5, 3, 4, 20})), (TRect{-5, 0, 10, 20}));
+  EXPECT_EQ((TRect{Min, 0, 0, MaxInt}.Union({0, Min, MaxInt, 0})), (TRect{Min, Min, MaxInt, MaxInt}));
+  EXPECT_EQ(EmptyBounds.Union({3, 4, 5, 6}), (TRect{3, 4, 5, 6})) << "empty bounds take the other's sides";
+
+  struct TStep {
+    TPoint To, From, Step;
+  };
+  const TStep steps[] = {
+      {{7, -3}, {2, 5}, {5, -8}},
+      {{MaxInt, Min}, {Min, MaxInt}, {MaxInt, Min}},
+      {{Min, MaxInt}, {1, -1}, {Min, MaxInt}},
+      {{Min, Min}, {Min, Min}, {0, 0}},
+  };
+  for (const TStep& s : steps) EXPECT_EQ(s.To.MinusSaturated(s.From), s.Step) << s.To.X << ", " << s.To.Y;
+}
+
 TEST(SharedTypes, Angles) {
   struct Row {
     double angle, expected;

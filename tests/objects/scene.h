@@ -92,6 +92,18 @@ struct Scene {
     InjectMouseRelease(box->Handle(), TInjectedButton::Right, p);
   }
 
+  // Shift and the wheel, notch by notch, until the view stops at the left or right end of the
+  // scroll range; the lines are made as long as a scroll bar allows, so that few notches do.
+  void ScrollSidewaysToTheEnd(bool Right) {
+    box->HorzScrollBar()->SetIncrement(32767);
+    for (Integer i = 0; i < 1000; ++i) {
+      const Integer before = box->HorzScrollBar()->Position();
+      InjectMouseWheel(box->Handle(), {200, 150}, Right ? -120 : 120, MK_SHIFT);
+      ProcessMessages();
+      if (box->HorzScrollBar()->Position() == before) return;
+    }
+  }
+
   Integer PixelsUnlikeAFreshPaint() const;
 };
 

@@ -322,6 +322,26 @@ protected:
   std::vector<TPoint> extents;
 };
 
+// A band started at the left end of a drawing that reaches across the whole coordinate range and
+// pulled, while the wheel scrolls, to its right end is longer than 32 bits hold: its reported
+// extent stops at the end of the range instead of wrapping to a leftward one.
+TEST_F(PlainLinesTest, TheBandsExtentStopsAtTheEndOfTheRange) {
+  scene.box->SetNavigation(true);
+  scene.box->SetAutoScroll(true);
+  scene.box->SetZoom(1e-6);  // as far out as the box goes
+  scene.Place({-MaxInt + 1000, 0});
+  scene.Place({MaxInt - 1000, 0});
+  scene.ScrollSidewaysToTheEnd(false);
+  const TPoint start = scene.box->ClientToWorldPoint({100, 100});
+  scene.Click({100, 100});
+  scene.Move({120, 100});
+  ASSERT_FALSE(extents.empty());
+  EXPECT_EQ(extents.back(), scene.box->ClientToWorldPoint({120, 100}).MinusSaturated(start)) << "exact where it fits";
+  scene.ScrollSidewaysToTheEnd(true);
+  scene.Move({300, 100});
+  EXPECT_EQ(extents.back(), (TPoint{MaxInt, 0}));
+}
+
 TEST_F(PlainLinesTest, OrthoModeStraightensSegmentsAndGridCaptureComesFirst) {
   lines->SetOrthoMode(true);
   lines->SetPolyShape(true);

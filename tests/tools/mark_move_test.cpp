@@ -207,6 +207,56 @@ TEST_F(MarkMoveTest, GridCaptureMovesInWholeIncrements) {
   EXPECT_EQ(At(node), (TPoint{73, 67}));
 }
 
+// A drawing from a file may reach from one end of the coordinate range to the other. Dragging a
+// node while the wheel scrolls the view to the far right and then to the far left takes a step
+// longer than 32 bits hold: it wraps as the node's position does, so the node stays under the
+// mouse.
+TEST_F(MarkMoveTest, ADragWhileTheWheelScrollsAcrossTheWholeRangeKeepsTheNodeUnderTheMouse) {
+  scene.points->SetSlaveObject(nullptr);
+  scene.box->SetNavigation(true);
+  scene.box->SetAutoScroll(true);
+  scene.box->SetZoom(1e-6);  // as far out as the box goes
+  scene.Place({-MaxInt + 1000, 0});
+  scene.Place({MaxInt - 1000, 0});
+  const TPoint grab{100, 100};
+  TpwObject* node = scene.Place(scene.box->ClientToWorldPoint(grab));
+  Press(grab);
+  Move(grab, MK_LBUTTON);  // a pixel further would leave the node at this scale
+  ASSERT_TRUE(tool->HasState(tsMoving));
+  scene.ScrollSidewaysToTheEnd(true);
+  Move({300, 100}, MK_LBUTTON);
+  EXPECT_EQ(At(node), scene.box->ClientToWorldPoint({300, 100})) << "at the right end";
+  scene.ScrollSidewaysToTheEnd(false);
+  Move(grab, MK_LBUTTON);
+  Release(grab);
+  const TPoint mouse = scene.box->ClientToWorldPoint(grab);
+  ASSERT_LT(mouse.X, -MaxInt / 2) << "the view is at the left end";
+  EXPECT_EQ(At(node), mouse) << "carried back to the left";
+}
+
+// With the grid caught, a point clicked at the end of the coordinate range snaps to the grid line
+// nearest to it inside the range, not to one beyond the end that would wrap to the other side.
+TEST_F(MarkMoveTest, GridCaptureAtTheEndOfTheRangeStaysInside) {
+  scene.points->SetSlaveObject(nullptr);
+  scene.box->SetNavigation(true);
+  scene.box->SetAutoScroll(true);
+  scene.box->SetZoom(1e-6);  // as far out as the box goes
+  scene.Place({-MaxInt + 1000, 0});
+  scene.Place({MaxInt - 1000, 0});
+  scene.box->Grid()->SetIncHorz(10);
+  scene.box->Grid()->SetIncVert(10);
+  scene.box->Grid()->SetCapture(true);
+  scene.ScrollSidewaysToTheEnd(true);
+  ASSERT_EQ(scene.box->ClientToWorldPoint({390, 100}).X, MaxInt);
+  scene.points->Activate(nullptr);
+  scene.Click({390, 100});
+  TpwObject* made = nullptr;
+  scene.module->ForEachObject(nullptr, [&](TpwObject* obj, void*) { made = obj; });
+  ASSERT_NE(made, nullptr);
+  EXPECT_EQ(made->GetX(), MaxInt);
+  EXPECT_EQ(made->GetY() % 10, 0);
+}
+
 TEST_F(MarkMoveTest, DelayHoldsTheDragUntilItHasPassed) {
   scene.points->SetSlaveObject(nullptr);
   TpwObject* node = scene.Place({50, 50});
