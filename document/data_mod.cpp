@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/object_index.h"
 #include "document/tool_map.h"
 #include "objects/line_object.h"
 #include "objects/object_records.h"
@@ -73,22 +74,22 @@ void TpwDataMod::LayersBoundsChanged(TpwObject*, std::vector<TpwObject*>&) {}
 
 // Followers are notified like the object itself: each layer files its own again and names
 // those that follow them in turn. A ring of masters made at run time passes each object once.
+// Until an index files, builds, forgets, inserts or removes anything, a follower told once needs
+// no second round: a drag that tells each of ten thousand chained slaves that it starts costs
+// one walk down the chain, not one per slave.
 void TpwDataMod::ObjectBoundsChanged(TpwObject* Obj) {
+  if (FToldEpoch != TObjectIndex::Epoch()) {
+    FTold.clear();
+    FToldEpoch = TObjectIndex::Epoch();
+  }
   std::vector<TpwObject*> queue{Obj};
-  std::unordered_set<const TpwObject*> seen;
-  constexpr std::size_t FewFollowers = 32;
   for (std::size_t i = 0; i < queue.size(); ++i) {
+    // The object named is always passed on: it may have new masters to be followed by.
     TpwObject* obj = queue[i];
-    if (queue.size() <= FewFollowers) {
-      if (std::find(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(i), obj) !=
-          queue.begin() + static_cast<std::ptrdiff_t>(i))
-        continue;
-    } else {
-      if (seen.empty()) seen.insert(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(i));
-      if (!seen.insert(obj).second) continue;
-    }
+    if (!FTold.insert(obj).second && i > 0) continue;
     LayersBoundsChanged(obj, queue);
   }
+  if (FToldEpoch != TObjectIndex::Epoch()) FTold.clear();
 }
 void TpwDataMod::InvalidateExtents() { throw EAbstractError(); }
 Integer TpwDataMod::BringToFront(TObject*, bool) { throw EAbstractError(); }

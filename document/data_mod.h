@@ -4,9 +4,11 @@
 // numbers, the area that waits for repainting, the undo backup and the file operations. The
 // storage of objects is left to the descendants.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "document/object_list.h"
@@ -186,6 +188,9 @@ private:
   TRect FChangedRect = EmptyBounds;
   Byte FModuleState = 0;
   bool FIndexed = true;
+  // The objects whose notice went round all layers since the indexes last changed (Epoch).
+  std::unordered_set<const TpwObject*> FTold;
+  std::uint64_t FToldEpoch = 0;
   // Whether the last guarded load replaced the document.
   bool FBodyRead = true;
 };

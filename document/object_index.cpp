@@ -22,7 +22,7 @@ constexpr std::int64_t MaxCellsPerObject = 16;
 constexpr std::int64_t MaxIndexedSpan = std::int64_t{1} << 28;
 // Aim for about two objects per cell.
 constexpr std::size_t ObjectsPerCell = 2;
-constexpr std::int64_t MaxCells = std::int64_t{1} << 22;
+constexpr std::int64_t MaxCells = std::int64_t{1} << 21;
 
 Integer MarkSize() { return CurrentScale != nullptr ? CurrentScale->MinMarkSize() : 0; }
 
@@ -38,9 +38,12 @@ bool MasterBefore(const auto& A, const auto& B) { return std::less<const void*>{
 
 // The cell field of an object tested on every question.
 constexpr std::uint32_t AlwaysCell = 0xFFFFFFFF;
-// The part of the cell field that holds the first cell plus one; grids have fewer cells.
-constexpr std::uint32_t CellBits = 0xFFFFFF;
-static_assert(MaxCells < CellBits);
+// The part of the cell field that holds the first cell plus one; grids have fewer cells (at
+// most twice MaxCells, rounding included).
+constexpr std::uint32_t CellBits = 0x7FFFFF;
+static_assert(2 * MaxCells < CellBits);
+// Set while the object waits to be filed again: the objects that follow it have been told.
+constexpr std::uint32_t PendingBit = 0x800000;
 
 // The cell field of an object whose entries start in cell First and span Columns and Rows more.
 std::uint32_t CellField(Integer First, Integer Columns, Integer Rows) {
@@ -72,9 +75,16 @@ TTagRegistry& Tags() {
   return registry;
 }
 
+std::uint64_t& EpochCounter() {
+  static std::uint64_t epoch = 1;
+  return epoch;
+}
+
 }  // namespace
 
 TObjectIndex::TObjectIndex() : FTag(Tags().Take()) {}
+
+std::uint64_t TObjectIndex::Epoch() { return EpochCounter(); }
 
 TObjectIndex::~TObjectIndex() {
   if (FTag != 0) Tags().Give(FTag);
@@ -89,6 +99,7 @@ std::size_t TObjectIndex::MemoryUsed() const {
 }
 
 void TObjectIndex::Invalidate() {
+  ++EpochCounter();
   FBuilt = false;
   FChanged.clear();
 }
@@ -232,6 +243,7 @@ std::uint16_t TObjectIndex::SpanInRow(Integer Y, std::int64_t Low, std::int64_t 
 
 void TObjectIndex::Build(TList& List) {
   ++FBuilds;
+  ++EpochCounter();
   FCreators.clear();
   FLastCreator = 0;
   FAlways.clear();
@@ -371,6 +383,7 @@ bool TObjectIndex::InStep(const TList& List, Cardinal Pending) const {
 }
 
 void TObjectIndex::Follow(TList& List) {
+  ++EpochCounter();
   FBuilt = false;
   FLinks.clear();
   FNewLinks.clear();
@@ -549,6 +562,7 @@ bool TObjectIndex::Overgrown() const {
 // --- notices ----------------------------------------------------------------------------------
 
 void TObjectIndex::Inserted(TList& List, Integer Index) {
+  ++EpochCounter();
   if (!InStep(List, 1)) {
     Drop();
     return;
@@ -570,6 +584,7 @@ void TObjectIndex::Inserted(TList& List, Integer Index) {
 }
 
 void TObjectIndex::Removed(TList& List, Integer Index, TpwObject* Obj) {
+  ++EpochCounter();
   if (!InStep(List, 1)) {
     Drop();
     return;
@@ -600,15 +615,19 @@ void TObjectIndex::BoundsChanged(TList& List, TpwObject* Obj, std::vector<TpwObj
   }
   if (!InStep(List, 0)) Follow(List);
   if (Owns(Obj)) {
-    if (Obj->FIndexCell == AlwaysCell)
+    if (Obj->FIndexCell == AlwaysCell) {
       AddLinks(Obj, true);
-    else
+    } else if ((Obj->FIndexCell & PendingBit) == 0) {
+      Obj->FIndexCell |= PendingBit;
       FChanged.push_back(Obj);
+    }
   }
   QueueFollowers(Obj, Followers);
 }
 
+
 void TObjectIndex::FileChanges(TList& List) {
+  ++EpochCounter();
   std::vector<TpwObject*> queue = std::move(FChanged);
   FChanged.clear();
   std::unordered_set<const TpwObject*> done;
@@ -619,6 +638,8 @@ void TObjectIndex::FileChanges(TList& List) {
     if (index >= 0) {
       Unfile(obj, index);
       File(obj, index);
+    } else if (Owns(obj) && obj->FIndexCell != AlwaysCell) {
+      obj->FIndexCell &= ~PendingBit;
     }
   }
   queue.clear();

@@ -50,6 +50,11 @@ public:
   // question. Obj need not belong to List. The objects of List that follow Obj are appended to
   // Followers: their bounds changed with it.
   void BoundsChanged(TList& List, TpwObject* Obj, std::vector<TpwObject*>& Followers);
+  // Counts the events after which a notice must be passed on in full again: builds, filings,
+  // forgetting, insertions and removals, in any index. Between two of them, an object whose
+  // notice has gone round all layers once needs no second round: its followers wait to be
+  // filed, and theirs.
+  static std::uint64_t Epoch();
 
   // The list indices, ascending and without repeats, of a superset of the objects of List whose
   // margin bounds meet Area (inclusive, either corner order). False when Area covers so much
