@@ -131,22 +131,22 @@ TMenuItem* TLayerModule::MakeLayerItem(TpwLayer* Layer, TLayerMenu Menu) {
     item->OnClick = [this](TObject* Sender) { ActiveLayerClick(Sender); };
   }
   std::erase_if(FLayerItems, [](const TLayerItem& Entry) { return Entry.Item.Get() == nullptr; });
-  FLayerItems.push_back({item, Layer});
+  FLayerItems.push_back({item, Layer->Ref()});
   return item;
 }
 
 TpwLayer* TLayerModule::LayerOfItem(const TObject* Item) const {
   for (const TLayerItem& entry : FLayerItems) {
     if (entry.Item.Get() != Item) continue;
-    const Integer index = FLayers->IndexOf(entry.Layer);
-    return index >= 0 ? FLayers->Layer(index) : nullptr;
+    TpwLayer* layer = entry.Layer.lock().get();
+    return layer != nullptr && FLayers->IndexOf(layer) >= 0 ? layer : nullptr;
   }
   return nullptr;
 }
 
 TMenuItem* TLayerModule::ItemOfLayer(TMenuItem* Menu, const TpwLayer* Layer) const {
   for (const TLayerItem& entry : FLayerItems)
-    if (TMenuItem* item = entry.Item.Get(); item != nullptr && entry.Layer == Layer && item->Parent() == Menu)
+    if (TMenuItem* item = entry.Item.Get(); item != nullptr && entry.Layer.lock().get() == Layer && item->Parent() == Menu)
       return item;
   for (Integer i = 0; i < Menu->Count(); ++i)
     if (PlainCaption(Menu->Items(i)) == Layer->GetName()) return Menu->Items(i);
@@ -171,7 +171,18 @@ void TLayerModule::SetMenuActiveLay(TMenuItem* Value) {
   for (Integer i = 0; i < Count(); ++i) Value->Add(MakeLayerItem(FLayers->Layer(i), TLayerMenu::lmActive));
 }
 
+// Items of layers freed behind the module's back (taken out of Layers and deleted) go before
+// the next layer gets its items: they stand for nothing any more.
+void TLayerModule::DropItemsOfFreedLayers() {
+  std::vector<TGuarded<TMenuItem>> doomed;
+  for (const TLayerItem& entry : FLayerItems)
+    if (entry.Layer.expired()) doomed.push_back(entry.Item);
+  for (const TGuarded<TMenuItem>& item : doomed) delete item.Get();
+  std::erase_if(FLayerItems, [](const TLayerItem& Entry) { return Entry.Layer.expired() || Entry.Item.Get() == nullptr; });
+}
+
 void TLayerModule::AddLayerItems(TpwLayer* Layer) {
+  DropItemsOfFreedLayers();
   if (TMenuItem* menu = FMenuVisibleLay.Get()) menu->Add(MakeLayerItem(Layer, TLayerMenu::lmVisible));
   if (TMenuItem* menu = FMenuActiveLay.Get()) menu->Add(MakeLayerItem(Layer, TLayerMenu::lmActive));
 }
@@ -222,7 +233,7 @@ void TLayerModule::SyncActiveMenu() {
 void TLayerModule::RemoveLayerItems(TpwLayer* Layer) {
   std::vector<TGuarded<TMenuItem>> doomed;
   for (const TLayerItem& entry : FLayerItems)
-    if (entry.Layer == Layer) doomed.push_back(entry.Item);
+    if (entry.Layer.lock().get() == Layer) doomed.push_back(entry.Item);
   for (TMenuItem* menu : {FMenuVisibleLay.Get(), FMenuActiveLay.Get()}) {
     if (menu == nullptr) continue;
     for (Integer i = menu->Count() - 1; i >= 0; --i)
@@ -230,7 +241,7 @@ void TLayerModule::RemoveLayerItems(TpwLayer* Layer) {
   }
   for (const TGuarded<TMenuItem>& item : doomed) delete item.Get();
   std::erase_if(FLayerItems, [Layer](const TLayerItem& Entry) {
-    return Entry.Layer == Layer || Entry.Item.Get() == nullptr;
+    return Entry.Layer.lock().get() == Layer || Entry.Item.Get() == nullptr;
   });
 }
 

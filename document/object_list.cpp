@@ -193,13 +193,16 @@ void TCapList::ObjectInserted(Integer) {}
 
 // --- TpwLayer ------------------------------------------------------------------------------
 
-TpwLayer::TpwLayer(const std::string& AName, Integer ACapacity) {
+TpwLayer::TpwLayer(const std::string& AName, Integer ACapacity) : FLife(this, [](TpwLayer*) {}) {
   SetName(AName);
   SetCapacity(ACapacity);
   IncludeState(lsSortByZOrder);
 }
 
-TpwLayer::~TpwLayer() { FreeObjects(); }
+TpwLayer::~TpwLayer() {
+  FLife.reset();
+  FreeObjects();
+}
 
 // --- Searches through the object index -----------------------------------------------------------
 

@@ -831,4 +831,25 @@ TEST_F(DuctorTest, AClipboardLabelWithoutItsNodeIsNotPasted) {
   std::remove(path.c_str());
 }
 
+// A kit user may take a layer out of the module and free it. Its menu items then stand for
+// nothing: a click on one does nothing, they leave the menu as the next layer comes, and a new
+// layer (perhaps where the freed one lay in memory) never answers to them.
+TEST_F(DuctorTest, TheItemsOfAFreedLayerNeverReachAnotherLayer) {
+  DrawChain({{100, 100}, {300, 100}});
+  TLayerModule* module = form->DataMod;
+  TpwLayer* text = module->GetLayer(3);
+  module->Layers()->Remove(text);
+  delete text;
+  EXPECT_TRUE(Menu({"View", "Layers", "Text"}));
+  TpwLayer* notes = module->AddLayer("Notes", 100);
+  EXPECT_FALSE(Menu({"View", "Layers", "Text"}));
+  EXPECT_TRUE(notes->Visible());
+  std::vector<std::string> captions;
+  for (Integer i = 0; i < form->Layers->Count(); ++i) captions.push_back(form->Layers->Items(i)->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Pipes", "Nodes", "Notes"}));
+  ASSERT_TRUE(Menu({"View", "Layers", "Notes"}));
+  EXPECT_FALSE(notes->Visible());
+  EXPECT_TRUE(module->GetLayer(1)->Visible() && module->GetLayer(2)->Visible());
+}
+
 }  // namespace
