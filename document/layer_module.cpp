@@ -41,7 +41,11 @@ void TLayerList::ForEachLayer(void* Data, const TLayerProc& Proc, void* Context)
 
 TLayerModule::TLayerModule(TComponent* AOwner) : TpwDataMod(AOwner), FLayers(std::make_unique<TLayerList>()) {}
 
-TLayerModule::~TLayerModule() { FLayers.reset(); }
+// The whole drawing goes: no object needs to look for the objects that hang on it.
+TLayerModule::~TLayerModule() {
+  const TBulkFree bulk(this);
+  FLayers.reset();
+}
 
 void TLayerModule::Assign(const TPersistent* Source) {
   TpwDataMod::Assign(Source);
@@ -312,6 +316,7 @@ void TLayerModule::LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& 
 
 // The selection is dropped without OnUnselectObject: its objects are freed a moment later.
 void TLayerModule::Clear() {
+  const TBulkFree bulk(this);
   TpwDataMod::Clear();
   GetExtent(ChangedRect());
   SelectedList()->Clear();
@@ -507,6 +512,7 @@ void TLayerModule::DeleteSelected() {
   if (selected->Count() > 0) DeleteSelection();
   ForgetFoundObject();
   ReleaseDeletedMasters();
+  const TBulkFree bulk(this);
   for (Integer i = 0; i < Count(); ++i) FLayers->Layer(i)->PurgeDeleted();
   RefreshChanged();
 }
@@ -525,6 +531,8 @@ void TLayerModule::LoadFromStream(TStream& Stream) {
 // The new layers stand in for the old ones from the moment they are read, because the link
 // pass finds masters through the module; the old ones come back whenever anything throws.
 void TLayerModule::ReadBody(TStream& Stream) {
+  // Whichever drawing is freed here, the old or the one that could not be read, goes whole.
+  const TBulkFree bulk(this);
   TRect oldExtent;
   GetExtent(oldExtent);
   TCounters counters = ReadCounters(Stream);

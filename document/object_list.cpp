@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 #include "document/data_mod.h"
 #include "document/drawing_file.h"
@@ -367,9 +368,42 @@ void TpwLayer::WalkRebuilding(void* Data, const TObjectProc& Proc, bool Backward
   ExcludeState(lsExtentStale);
 }
 
+namespace {
+
+// The document of a layer's objects: a layer knows no data module of its own; its objects reach
+// it through their creator's box.
+TpwDataMod* ModuleOf(const TCapList& List) {
+  for (Integer i = 0; i < List.Count(); ++i)
+    if (TpwObject* obj = List.Objects(i)) return obj->GetDataModule();
+  return nullptr;
+}
+
+// Frees the objects of List that Doomed picks, Free(index) doing the work. The objects of other
+// layers that hang on them let go first, all in one walk, and the objects then go without a
+// walk of their own.
+template <class TDoomed, class TFree>
+void FreeTogether(TCapList& List, const TDoomed& Doomed, const TFree& Free) {
+  TpwDataMod* module = ModuleOf(List);
+  if (module != nullptr) {
+    std::unordered_set<const TpwObject*> going;
+    bool linked = false;
+    for (Integer i = 0; i < List.Count(); ++i) {
+      TpwObject* obj = List.Objects(i);
+      if (obj == nullptr || !Doomed(obj)) continue;
+      going.insert(obj);
+      linked = linked || obj->HasFlag(ofLinkTarget);
+    }
+    if (linked) module->ReleaseLinksTo(going);
+  }
+  const TpwDataMod::TBulkFree bulk(module);
+  for (Integer i = 0; i < List.Count(); ++i)
+    if (TpwObject* obj = List.Objects(i); obj != nullptr && Doomed(obj)) Free(i);
+}
+
+}  // namespace
+
 void TpwLayer::FreeObjects() {
-  const Integer count = Count();
-  for (Integer i = 0; i < count; ++i) delete Objects(i);
+  FreeTogether(*this, [](TpwObject*) { return true; }, [this](Integer I) { delete Objects(I); });
 }
 
 Integer TpwLayer::Add(TpwObject* Obj) {
@@ -483,20 +517,17 @@ Integer TpwLayer::MoveToStart(TpwObject* Obj, bool KeepZOrder) {
 // The survivors are included again so that the extent never lags behind a purge that follows
 // moves; it does not shrink here, that takes InvalidateExtent.
 void TpwLayer::PurgeDeleted() {
+  FreeTogether(*this, [](TpwObject* Obj) { return Obj->HasFlag(ofDeleted); }, [this](Integer I) {
+    // A purge takes out many objects at once; one build afterwards costs less than shifting
+    // the entries for each.
+    InvalidateIndex();
+    TpwObject* obj = Objects(I);
+    Put(I, nullptr);
+    delete obj;
+  });
   const Integer count = Count();
-  for (Integer i = 0; i < count; ++i) {
-    TpwObject* obj = Objects(i);
-    if (obj == nullptr) continue;
-    if (obj->HasFlag(ofDeleted)) {
-      // A purge takes out many objects at once; one build afterwards costs less than shifting
-      // the entries for each.
-      InvalidateIndex();
-      delete obj;
-      Put(i, nullptr);
-    } else {
-      IncludeObject(obj);
-    }
-  }
+  for (Integer i = 0; i < count; ++i)
+    if (TpwObject* obj = Objects(i)) IncludeObject(obj);
   Pack();
 }
 
