@@ -123,6 +123,7 @@ public:
   private:
     TpwDataMod* FModule;
   };
+  bool FreeingInBulk() const { return FBulkFrees > 0; }
 
   // Files: header, component map section, body and the application's own data.
   void SaveToFile(const std::string& FileName);

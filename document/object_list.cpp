@@ -384,16 +384,16 @@ TpwDataMod* ModuleOf(const TCapList& List) {
 template <class TDoomed, class TFree>
 void FreeTogether(TCapList& List, const TDoomed& Doomed, const TFree& Free) {
   TpwDataMod* module = ModuleOf(List);
-  if (module != nullptr) {
+  // Only objects that were ever taken as a master can leave a link behind.
+  bool linked = false;
+  if (module != nullptr && !module->FreeingInBulk())
+    for (Integer i = 0; i < List.Count() && !linked; ++i)
+      if (TpwObject* obj = List.Objects(i)) linked = obj->HasFlag(ofLinkTarget) && Doomed(obj);
+  if (linked) {
     std::unordered_set<const TpwObject*> going;
-    bool linked = false;
-    for (Integer i = 0; i < List.Count(); ++i) {
-      TpwObject* obj = List.Objects(i);
-      if (obj == nullptr || !Doomed(obj)) continue;
-      going.insert(obj);
-      linked = linked || obj->HasFlag(ofLinkTarget);
-    }
-    if (linked) module->ReleaseLinksTo(going);
+    for (Integer i = 0; i < List.Count(); ++i)
+      if (TpwObject* obj = List.Objects(i); obj != nullptr && Doomed(obj)) going.insert(obj);
+    module->ReleaseLinksTo(going);
   }
   const TpwDataMod::TBulkFree bulk(module);
   for (Integer i = 0; i < List.Count(); ++i)
