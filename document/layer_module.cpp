@@ -134,7 +134,7 @@ TMenuItem* TLayerModule::MakeLayerItem(TpwLayer* Layer, TLayerMenu Menu) {
     item->SetRadioItem(true);
     item->OnClick = [this](TObject* Sender) { ActiveLayerClick(Sender); };
   }
-  std::erase_if(FLayerItems, [](const TLayerItem& Entry) { return Entry.Item.Get() == nullptr; });
+  DropItemsOfFreedLayers();
   FLayerItems.push_back({item, Layer->Ref()});
   return item;
 }
@@ -175,8 +175,8 @@ void TLayerModule::SetMenuActiveLay(TMenuItem* Value) {
   for (Integer i = 0; i < Count(); ++i) Value->Add(MakeLayerItem(FLayers->Layer(i), TLayerMenu::lmActive));
 }
 
-// Items of layers freed behind the module's back (taken out of Layers and deleted) go before
-// the next layer gets its items: they stand for nothing any more.
+// Items of layers freed behind the module's back (taken out of Layers and deleted) go as the
+// next item is made: they stand for nothing any more.
 void TLayerModule::DropItemsOfFreedLayers() {
   std::vector<TGuarded<TMenuItem>> doomed;
   for (const TLayerItem& entry : FLayerItems)
@@ -186,7 +186,6 @@ void TLayerModule::DropItemsOfFreedLayers() {
 }
 
 void TLayerModule::AddLayerItems(TpwLayer* Layer) {
-  DropItemsOfFreedLayers();
   if (TMenuItem* menu = FMenuVisibleLay.Get()) menu->Add(MakeLayerItem(Layer, TLayerMenu::lmVisible));
   if (TMenuItem* menu = FMenuActiveLay.Get()) menu->Add(MakeLayerItem(Layer, TLayerMenu::lmActive));
 }
