@@ -190,6 +190,68 @@ void TpwDataMod::ReleaseDeletedMasters() {
   }
 }
 
+// --- The end of an object --------------------------------------------------------------------
+
+// A selection entry can outlive its flag (walks clear the flags, the list keeps the objects),
+// so the list is asked, not the object.
+void TpwDataMod::ObjectGone(TpwObject* Obj) {
+  while (FSelectedList->Count() > 0 && FSelectedList->Remove(Obj) >= 0) {
+  }
+  if (TCustomDrawBox* box = DrawForm()) box->ObjectGone(Obj);
+  if (Obj->HasFlag(ofLinkTarget)) ReleaseLinksTo({Obj});
+}
+
+namespace {
+
+// Obj stays where it stands, free of every link to an object in Going. SetMaster(nil) sets free
+// the classes that attach; an object of a class that does not is set free here.
+void LetGo(TpwObject* Obj, const std::unordered_set<const TpwObject*>& Going) {
+  if (Going.contains(Obj->Master())) {
+    const TPoint at{Obj->GetX(), Obj->GetY()};
+    if (Obj->HasFlag(ofSlave | ofStartAttached)) Obj->SetMaster(nullptr);
+    if (Going.contains(Obj->Master())) {
+      const bool linked = Obj->HasFlag(ofSlave | ofStartAttached);
+      Obj->ExcludeFlags(ofSlave | ofStartAttached);
+      Obj->SetMasterLink(nullptr, Obj->MasterDX(), Obj->MasterDY());
+      if (linked) Obj->SetPosition(at);
+    }
+  }
+  if (auto* line = dynamic_cast<TLineObj*>(Obj); line != nullptr && Going.contains(line->EndMaster()))
+    line->SetEndMaster(nullptr);
+}
+
+bool HangsOn(TpwObject* Obj, const std::unordered_set<const TpwObject*>& Going) {
+  if (Obj->Master() != nullptr && Going.contains(Obj->Master())) return true;
+  const auto* line = dynamic_cast<const TLineObj*>(Obj);
+  return line != nullptr && line->EndMaster() != nullptr && Going.contains(line->EndMaster());
+}
+
+}  // namespace
+
+// The dependents are collected first: letting go moves nothing, but it changes links the walk
+// is reading.
+void TpwDataMod::ReleaseLinksTo(const std::unordered_set<const TpwObject*>& Going) {
+  if (FBulkFrees > 0 || Going.empty()) return;
+  std::vector<TpwObject*> dependents;
+  FModuleState |= msAllLayers;
+  try {
+    ForEachObject(nullptr, [&](TpwObject* Obj, void*) {
+      if (!Going.contains(Obj) && HangsOn(Obj, Going)) dependents.push_back(Obj);
+    });
+  } catch (const EAbstractError&) {
+    // A document that keeps no objects of its own holds no links to them either.
+  }
+  for (TpwObject* obj : dependents) LetGo(obj, Going);
+}
+
+TpwDataMod::TBulkFree::TBulkFree(TpwDataMod* Module) : FModule(Module) {
+  if (FModule != nullptr) ++FModule->FBulkFrees;
+}
+
+TpwDataMod::TBulkFree::~TBulkFree() {
+  if (FModule != nullptr) --FModule->FBulkFrees;
+}
+
 // --- Identity and numbering ---------------------------------------------------------------------
 
 TpwObject* TpwDataMod::FindObjectByID(Integer ID) {

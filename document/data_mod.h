@@ -105,6 +105,27 @@ public:
 
   TpwObject* FindObjectByID(Integer ID);
 
+  // What an object says as it is freed (from its destructor): it leaves the selection and the
+  // drawing box, and whatever hangs on it lets go where it stands.
+  void ObjectGone(TpwObject* Obj);
+  // Objects about to be freed together: each object that stays and hangs on one of them lets
+  // go where it stands (a slave becomes free, a line end unattached), in one walk over the
+  // document, hidden layers included.
+  void ReleaseLinksTo(const std::unordered_set<const TpwObject*>& Going);
+  // While one lives, the objects that go cost no walk of their own: whoever opened it has let
+  // their dependents go already, or frees the whole drawing. Scopes nest; Module may be nil.
+  class TBulkFree {
+  public:
+    explicit TBulkFree(TpwDataMod* Module);
+    ~TBulkFree();
+    TBulkFree(const TBulkFree&) = delete;
+    TBulkFree& operator=(const TBulkFree&) = delete;
+
+  private:
+    TpwDataMod* FModule;
+  };
+  bool FreeingInBulk() const { return FBulkFrees > 0; }
+
   // Files: header, component map section, body and the application's own data.
   void SaveToFile(const std::string& FileName);
   // True when the file's drawing replaced the document; false when the file was not opened,
@@ -193,4 +214,5 @@ private:
   std::uint64_t FToldEpoch = 0;
   // Whether the last guarded load replaced the document.
   bool FBodyRead = true;
+  Integer FBulkFrees = 0;
 };

@@ -8,7 +8,11 @@ TpwDataModule::TpwDataModule(TComponent* AOwner) : TpwDataMod(AOwner) {
   FLayer.reset(LayerClass()->Construct("", static_cast<Integer>(FCapacity)));
 }
 
-TpwDataModule::~TpwDataModule() { FLayer.reset(); }
+// The whole drawing goes: no object needs to look for the objects that hang on it.
+TpwDataModule::~TpwDataModule() {
+  const TBulkFree bulk(this);
+  FLayer.reset();
+}
 
 void TpwDataModule::Assign(const TPersistent* Source) {
   TpwDataMod::Assign(Source);
@@ -25,6 +29,7 @@ Integer TpwDataModule::GetObjectCount() { return FLayer->Count(); }
 // The selection is dropped without OnUnselectObject: its objects are freed a moment later, and
 // the whole old drawing is repainted anyway.
 void TpwDataModule::Clear() {
+  const TBulkFree bulk(this);
   TpwDataMod::Clear();
   FLayer->GetExtent(ChangedRect());
   SelectedList()->Clear();
@@ -137,6 +142,7 @@ void TpwDataModule::DeleteSelected() {
   DeleteSelection();
   ForgetFoundObject();
   ReleaseDeletedMasters();
+  const TBulkFree bulk(this);
   FLayer->PurgeDeleted();
   RefreshChanged();
 }
@@ -156,6 +162,8 @@ void TpwDataModule::LoadFromStream(TStream& Stream) {
 // link pass finds masters through the module. Until the document is replaced, the old layer
 // waits here and goes back whenever anything throws.
 void TpwDataModule::ReadBody(TStream& Stream) {
+  // Whichever drawing is freed here, the old or the one that could not be read, goes whole.
+  const TBulkFree bulk(this);
   TRect oldExtent;
   FLayer->GetExtent(oldExtent);
   TCounters counters = ReadCounters(Stream);

@@ -41,7 +41,11 @@ void TLayerList::ForEachLayer(void* Data, const TLayerProc& Proc, void* Context)
 
 TLayerModule::TLayerModule(TComponent* AOwner) : TpwDataMod(AOwner), FLayers(std::make_unique<TLayerList>()) {}
 
-TLayerModule::~TLayerModule() { FLayers.reset(); }
+// The whole drawing goes: no object needs to look for the objects that hang on it.
+TLayerModule::~TLayerModule() {
+  const TBulkFree bulk(this);
+  FLayers.reset();
+}
 
 void TLayerModule::Assign(const TPersistent* Source) {
   TpwDataMod::Assign(Source);
@@ -130,23 +134,23 @@ TMenuItem* TLayerModule::MakeLayerItem(TpwLayer* Layer, TLayerMenu Menu) {
     item->SetRadioItem(true);
     item->OnClick = [this](TObject* Sender) { ActiveLayerClick(Sender); };
   }
-  std::erase_if(FLayerItems, [](const TLayerItem& Entry) { return Entry.Item.Get() == nullptr; });
-  FLayerItems.push_back({item, Layer});
+  DropItemsOfFreedLayers();
+  FLayerItems.push_back({item, Layer->Ref()});
   return item;
 }
 
 TpwLayer* TLayerModule::LayerOfItem(const TObject* Item) const {
   for (const TLayerItem& entry : FLayerItems) {
     if (entry.Item.Get() != Item) continue;
-    const Integer index = FLayers->IndexOf(entry.Layer);
-    return index >= 0 ? FLayers->Layer(index) : nullptr;
+    TpwLayer* layer = entry.Layer.lock().get();
+    return layer != nullptr && FLayers->IndexOf(layer) >= 0 ? layer : nullptr;
   }
   return nullptr;
 }
 
 TMenuItem* TLayerModule::ItemOfLayer(TMenuItem* Menu, const TpwLayer* Layer) const {
   for (const TLayerItem& entry : FLayerItems)
-    if (TMenuItem* item = entry.Item.Get(); item != nullptr && entry.Layer == Layer && item->Parent() == Menu)
+    if (TMenuItem* item = entry.Item.Get(); item != nullptr && entry.Layer.lock().get() == Layer && item->Parent() == Menu)
       return item;
   for (Integer i = 0; i < Menu->Count(); ++i)
     if (PlainCaption(Menu->Items(i)) == Layer->GetName()) return Menu->Items(i);
@@ -169,6 +173,16 @@ void TLayerModule::SetMenuActiveLay(TMenuItem* Value) {
   FMenuActiveLay = Value;
   if (Value == nullptr) return;
   for (Integer i = 0; i < Count(); ++i) Value->Add(MakeLayerItem(FLayers->Layer(i), TLayerMenu::lmActive));
+}
+
+// Items of layers freed behind the module's back (taken out of Layers and deleted) go as the
+// next item is made: they stand for nothing any more.
+void TLayerModule::DropItemsOfFreedLayers() {
+  std::vector<TGuarded<TMenuItem>> doomed;
+  for (const TLayerItem& entry : FLayerItems)
+    if (entry.Layer.expired()) doomed.push_back(entry.Item);
+  for (const TGuarded<TMenuItem>& item : doomed) delete item.Get();
+  std::erase_if(FLayerItems, [](const TLayerItem& Entry) { return Entry.Layer.expired() || Entry.Item.Get() == nullptr; });
 }
 
 void TLayerModule::AddLayerItems(TpwLayer* Layer) {
@@ -222,7 +236,7 @@ void TLayerModule::SyncActiveMenu() {
 void TLayerModule::RemoveLayerItems(TpwLayer* Layer) {
   std::vector<TGuarded<TMenuItem>> doomed;
   for (const TLayerItem& entry : FLayerItems)
-    if (entry.Layer == Layer) doomed.push_back(entry.Item);
+    if (entry.Layer.lock().get() == Layer) doomed.push_back(entry.Item);
   for (TMenuItem* menu : {FMenuVisibleLay.Get(), FMenuActiveLay.Get()}) {
     if (menu == nullptr) continue;
     for (Integer i = menu->Count() - 1; i >= 0; --i)
@@ -230,7 +244,7 @@ void TLayerModule::RemoveLayerItems(TpwLayer* Layer) {
   }
   for (const TGuarded<TMenuItem>& item : doomed) delete item.Get();
   std::erase_if(FLayerItems, [Layer](const TLayerItem& Entry) {
-    return Entry.Layer == Layer || Entry.Item.Get() == nullptr;
+    return Entry.Layer.lock().get() == Layer || Entry.Item.Get() == nullptr;
   });
 }
 
@@ -301,6 +315,7 @@ void TLayerModule::LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& 
 
 // The selection is dropped without OnUnselectObject: its objects are freed a moment later.
 void TLayerModule::Clear() {
+  const TBulkFree bulk(this);
   TpwDataMod::Clear();
   GetExtent(ChangedRect());
   SelectedList()->Clear();
@@ -496,6 +511,7 @@ void TLayerModule::DeleteSelected() {
   if (selected->Count() > 0) DeleteSelection();
   ForgetFoundObject();
   ReleaseDeletedMasters();
+  const TBulkFree bulk(this);
   for (Integer i = 0; i < Count(); ++i) FLayers->Layer(i)->PurgeDeleted();
   RefreshChanged();
 }
@@ -514,6 +530,8 @@ void TLayerModule::LoadFromStream(TStream& Stream) {
 // The new layers stand in for the old ones from the moment they are read, because the link
 // pass finds masters through the module; the old ones come back whenever anything throws.
 void TLayerModule::ReadBody(TStream& Stream) {
+  // Whichever drawing is freed here, the old or the one that could not be read, goes whole.
+  const TBulkFree bulk(this);
   TRect oldExtent;
   GetExtent(oldExtent);
   TCounters counters = ReadCounters(Stream);

@@ -111,6 +111,7 @@ private:
   // layer's name.
   TMenuItem* ItemOfLayer(TMenuItem* Menu, const TpwLayer* Layer) const;
   void ToggleLayerClick(TObject* Sender);
+  void DropItemsOfFreedLayers();
 
   std::unique_ptr<TLayerList> FLayers;
   Cardinal FCapacity = 100;
@@ -120,10 +121,11 @@ private:
   // Every menu item this module made, with the layer it stands for. Items are tied to layers
   // here rather than by caption alone, because a caption loses its first "&" on the way back:
   // an item of a layer named "A&B" would never be found again, and its click would outlive the
-  // layer. The layer is only a key; it is looked up in Layers before anything touches it.
+  // layer. The layer reads nil once it is freed (a new layer at its address is not it), and is
+  // looked up in Layers before anything touches it.
   struct TLayerItem {
     TGuarded<TMenuItem> Item;
-    const TpwLayer* Layer = nullptr;
+    TLayerRef Layer;
   };
   std::vector<TLayerItem> FLayerItems;
 };

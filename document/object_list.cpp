@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <unordered_set>
 
 #include "document/data_mod.h"
 #include "document/drawing_file.h"
@@ -193,13 +194,16 @@ void TCapList::ObjectInserted(Integer) {}
 
 // --- TpwLayer ------------------------------------------------------------------------------
 
-TpwLayer::TpwLayer(const std::string& AName, Integer ACapacity) {
+TpwLayer::TpwLayer(const std::string& AName, Integer ACapacity) : FLife(this, [](TpwLayer*) {}) {
   SetName(AName);
   SetCapacity(ACapacity);
   IncludeState(lsSortByZOrder);
 }
 
-TpwLayer::~TpwLayer() { FreeObjects(); }
+TpwLayer::~TpwLayer() {
+  FLife.reset();
+  FreeObjects();
+}
 
 // --- Searches through the object index -----------------------------------------------------------
 
@@ -364,9 +368,42 @@ void TpwLayer::WalkRebuilding(void* Data, const TObjectProc& Proc, bool Backward
   ExcludeState(lsExtentStale);
 }
 
+namespace {
+
+// The document of a layer's objects: a layer knows no data module of its own; its objects reach
+// it through their creator's box.
+TpwDataMod* ModuleOf(const TCapList& List) {
+  for (Integer i = 0; i < List.Count(); ++i)
+    if (TpwObject* obj = List.Objects(i)) return obj->GetDataModule();
+  return nullptr;
+}
+
+// Frees the objects of List that Doomed picks, Free(index) doing the work. The objects of other
+// layers that hang on them let go first, all in one walk, and the objects then go without a
+// walk of their own.
+template <class TDoomed, class TFree>
+void FreeTogether(TCapList& List, const TDoomed& Doomed, const TFree& Free) {
+  TpwDataMod* module = ModuleOf(List);
+  // Only objects that were ever taken as a master can leave a link behind.
+  bool linked = false;
+  if (module != nullptr && !module->FreeingInBulk())
+    for (Integer i = 0; i < List.Count() && !linked; ++i)
+      if (TpwObject* obj = List.Objects(i)) linked = obj->HasFlag(ofLinkTarget) && Doomed(obj);
+  if (linked) {
+    std::unordered_set<const TpwObject*> going;
+    for (Integer i = 0; i < List.Count(); ++i)
+      if (TpwObject* obj = List.Objects(i); obj != nullptr && Doomed(obj)) going.insert(obj);
+    module->ReleaseLinksTo(going);
+  }
+  const TpwDataMod::TBulkFree bulk(module);
+  for (Integer i = 0; i < List.Count(); ++i)
+    if (TpwObject* obj = List.Objects(i); obj != nullptr && Doomed(obj)) Free(i);
+}
+
+}  // namespace
+
 void TpwLayer::FreeObjects() {
-  const Integer count = Count();
-  for (Integer i = 0; i < count; ++i) delete Objects(i);
+  FreeTogether(*this, [](TpwObject*) { return true; }, [this](Integer I) { delete Objects(I); });
 }
 
 Integer TpwLayer::Add(TpwObject* Obj) {
@@ -480,20 +517,17 @@ Integer TpwLayer::MoveToStart(TpwObject* Obj, bool KeepZOrder) {
 // The survivors are included again so that the extent never lags behind a purge that follows
 // moves; it does not shrink here, that takes InvalidateExtent.
 void TpwLayer::PurgeDeleted() {
+  FreeTogether(*this, [](TpwObject* Obj) { return Obj->HasFlag(ofDeleted); }, [this](Integer I) {
+    // A purge takes out many objects at once; one build afterwards costs less than shifting
+    // the entries for each.
+    InvalidateIndex();
+    TpwObject* obj = Objects(I);
+    Put(I, nullptr);
+    delete obj;
+  });
   const Integer count = Count();
-  for (Integer i = 0; i < count; ++i) {
-    TpwObject* obj = Objects(i);
-    if (obj == nullptr) continue;
-    if (obj->HasFlag(ofDeleted)) {
-      // A purge takes out many objects at once; one build afterwards costs less than shifting
-      // the entries for each.
-      InvalidateIndex();
-      delete obj;
-      Put(i, nullptr);
-    } else {
-      IncludeObject(obj);
-    }
-  }
+  for (Integer i = 0; i < count; ++i)
+    if (TpwObject* obj = Objects(i)) IncludeObject(obj);
   Pack();
 }
 

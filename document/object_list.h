@@ -70,6 +70,10 @@ protected:
   Byte FListState = 0;
 };
 
+class TpwLayer;
+// A reference to a layer that reads nil once the layer is freed (lock() it where it is used).
+using TLayerRef = std::weak_ptr<TpwLayer>;
+
 class TpwLayer : public TCapList {
 public:
   TpwLayer(const std::string& AName, Integer ACapacity);
@@ -126,6 +130,8 @@ public:
   std::size_t IndexMemoryUsed() const;
   // The object index, nil until the first area search; for tests.
   const TObjectIndex* Index() const { return FIndex.get(); }
+  // For whatever keeps this layer across user actions: menu items, callbacks.
+  TLayerRef Ref() const { return FLife; }
 
 protected:
   void ObjectInserted(Integer Index) override;
@@ -146,6 +152,9 @@ private:
   bool FIndexed = true;
   std::unique_ptr<TObjectIndex> FIndex;
   std::vector<Integer> FCandidates;
+  // Owns nothing (its deleter does nothing): the references taken from it expire when it is
+  // dropped, first thing as the layer goes.
+  std::shared_ptr<TpwLayer> FLife;
 };
 
 // The class of new layers a data module makes.

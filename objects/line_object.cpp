@@ -53,6 +53,7 @@ Integer Distance(Integer A, Integer B) { return SaturatedInt(std::abs(Int64{A} -
 void TLineObj::SetMaster(TpwObject* AMaster) {
   if (AMaster != nullptr) {
     PositionsChanged();
+    NoteLinkTarget(AMaster);
     FMaster = AMaster;
     FPendingLink = 0;
     IncludeFlags(ofStartAttached);
@@ -79,6 +80,7 @@ void TLineObj::SetMaster(TpwObject* AMaster) {
 void TLineObj::SetEndMaster(TpwObject* AMaster) {
   if (AMaster != nullptr) {
     PositionsChanged();
+    NoteLinkTarget(AMaster);
     FEndMaster = AMaster;
     FPendingEndLink = 0;
     IncludeFlags(ofEndAttached);

@@ -57,7 +57,11 @@ TpwObject::TpwObject(TpwCreator* ACreator) : FCreator(ACreator), FSerial(NextSer
   if (TCustomGenerator* generator = Generator()) generator->IncObjectCount();
 }
 
+// The object's end is announced once, here: the document and its box drop it from the selection
+// and the found object, and whatever hangs on it lets go, before the memory can be taken by
+// another object.
 TpwObject::~TpwObject() {
+  if (TpwDataMod* module = GetDataModule()) module->ObjectGone(this);
   // A creator that went before its objects took its generator along: nothing to count down.
   if (TCustomGenerator* generator = Generator()) generator->DecObjectCount();
 }
@@ -96,10 +100,16 @@ void TpwObject::SetVisible(bool Value) {
 
 void TpwObject::SetMasterLink(TpwObject* AMaster, Integer DX, Integer DY) {
   PositionsChanged();
+  NoteLinkTarget(AMaster);
   FMaster = AMaster;
   FPendingLink = 0;
   StoreMasterOffset(DX, DY);
   BoundsChanged();
+}
+
+// Set directly, not through SetFlags: a master's position does not depend on this bit.
+void TpwObject::NoteLinkTarget(TpwObject* Target) {
+  if (Target != nullptr) Target->FFlags |= ofLinkTarget;
 }
 
 void TpwObject::StoreMasterOffset(Integer DX, Integer DY) {

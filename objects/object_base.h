@@ -57,12 +57,15 @@ inline constexpr Word ofHandles = 0x0800;
 inline constexpr Word ofRelayout = 0x1000;
 // Hidden by the select tool for the length of a drag: at rest the object is shown.
 inline constexpr Word ofMoveHidden = 0x2000;
+// Some object took this one as its master or line end at some time: only the end of such an
+// object sends the document looking for links to let go of.
+inline constexpr Word ofLinkTarget = 0x4000;
 // What a drag puts on the objects it carries. A body taken in the middle of a drag (an undo
 // step, a copy, a save) holds them as they rest, so that nothing read back stays hidden or
 // refuses to move.
 inline constexpr Word ofDragState = ofMovesWithMaster | ofMoveHidden;
 // Bits that never reach a stream.
-inline constexpr Word ofTransient = ofMarked | ofDeleted | ofSelected | ofHandles | ofDragState;
+inline constexpr Word ofTransient = ofMarked | ofDeleted | ofSelected | ofHandles | ofDragState | ofLinkTarget;
 
 enum TRgnMode : Byte { rmDevice = 0, rmLocal = 1 };
 
@@ -231,6 +234,8 @@ protected:
   static void PositionsChanged();
   // Sets the master fields directly (offsets keep their low 16 bits).
   void StoreMasterOffset(Integer DX, Integer DY);
+  // Every link to Target is made through here or marks it the same way (ofLinkTarget).
+  static void NoteLinkTarget(TpwObject* Target);
 
   TGuarded<TpwCreator> FCreator;
   Integer FX = 0;

@@ -103,6 +103,7 @@ void TpwObject::ResolveLink(TpwObject*& Link, LongWord& Stored, Byte Mode) {
   TpwObject* found = module != nullptr ? module->FindObjectByID(static_cast<Integer>(Stored)) : nullptr;
   if (found != nullptr && ClosesRing(this, found)) found = nullptr;
   PositionsChanged();
+  NoteLinkTarget(found);
   Link = found;
   if (found != nullptr) Stored = 0;
   ExcludeFlags(ofLinkPending);
@@ -139,7 +140,8 @@ void TpwObject::ReadWrite(TStream* Stream, Byte Mode) {
       FID = Stream->ReadWord();
     }
     PositionsChanged();
-    FFlags = Stream->ReadWord() & static_cast<Word>(~ofDragState);
+    // A record read into a live object (a move undone) leaves the links to it as they were.
+    FFlags = (Stream->ReadWord() & static_cast<Word>(~(ofDragState | ofLinkTarget))) | (FFlags & ofLinkTarget);
     FMaster = nullptr;
     FPendingLink = 0;
     if (HasFlag(ofSlave | ofStartAttached)) {

@@ -29,6 +29,7 @@ void TPointObj::SetMaster(TpwObject* AMaster) {
   if (AMaster != nullptr) {
     const TCustomGenerator* generator = Generator();
     PositionsChanged();
+    NoteLinkTarget(AMaster);
     FMaster = AMaster;
     FPendingLink = 0;
     StoreMasterOffset(generator != nullptr ? generator->SlaveX() : 0, generator != nullptr ? generator->SlaveY() : 0);

@@ -63,6 +63,12 @@ void TCustomDrawBox::SetBoxObject(Integer Index, TpwObject* Obj) {
     module->SelectedList()->Remove(previous.get());
 }
 
+void TCustomDrawBox::ObjectGone(const TpwObject* Obj) {
+  if (FFoundObject == Obj) FFoundObject = nullptr;
+  for (TpwObject*& obj : FBoxObjects)
+    if (obj == Obj) obj = nullptr;
+}
+
 // --- loading --------------------------------------------------------------------------------
 
 void TCustomDrawBox::Loaded() {

@@ -245,6 +245,7 @@ TpwObject* TCustomLineDepends::CreateObjectAt(const TPoint& P) {
   if (OnDynaShapeEnd) OnDynaShapeEnd(this);
   FEndPoint = q;
   FEndObject = point;
+  FEndSerial = point->Serial();
   TpwObject* made = NewObject();
   auto* line = dynamic_cast<TLineObj*>(made);
   // The start point may have gone from the document since the band began (the application
@@ -260,7 +261,7 @@ TpwObject* TCustomLineDepends::CreateObjectAt(const TPoint& P) {
   InsertSegment(line);
   if (PolyShape()) {
     FStartObject = FEndObject;
-    FStartSerial = FEndObject->Serial();
+    FStartSerial = FEndSerial;
   }
   ContinueOrStop();
   return line;
@@ -268,6 +269,10 @@ TpwObject* TCustomLineDepends::CreateObjectAt(const TPoint& P) {
 
 TpwObject* TCustomLineDepends::StartObject() const {
   return InDocument(FStartObject, FStartSerial) ? FStartObject : nullptr;
+}
+
+TpwObject* TCustomLineDepends::EndObject() const {
+  return InDocument(FEndObject, FEndSerial) ? FEndObject : nullptr;
 }
 
 // The address alone is found again when a new object took it; only a live object's serial may

@@ -87,7 +87,8 @@ public:
   void SetMasterObject(TCustomPoints* Value) { FMasterObject = Value; }
   // The point the band started on; nil once it has left the document.
   TpwObject* StartObject() const;
-  TpwObject* EndObject() const { return FEndObject; }
+  // The point the last segment ended on; nil once it has left the document.
+  TpwObject* EndObject() const;
 
   void Activate(TObject* Sender) override;
   void MouseMove(TShiftState Shift, const TPoint& P) override;
@@ -107,6 +108,7 @@ private:
   TpwObject* FStartObject = nullptr;
   LongWord FStartSerial = 0;
   TpwObject* FEndObject = nullptr;
+  LongWord FEndSerial = 0;
 };
 
 class TLineDepends : public TCustomLineDepends {

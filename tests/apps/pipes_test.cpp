@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,36 @@ protected:
       if (auto* t = dynamic_cast<T*>(o)) found.push_back(t);
     });
     return found;
+  }
+
+  // A fresh Ductor3 in place of the one the test has used.
+  void Restart() {
+    form->BeforeDestruction();
+    form.reset();
+    form = std::make_unique<TForm2>(nullptr);
+    form->AfterConstruction();
+    form->Show();
+    ProcessMessages();
+  }
+  // The holders that outlive user actions and name an object that is not in the drawing.
+  std::vector<std::string> HoldersOfGoneObjects() {
+    const std::vector<TpwObject*> all = All<TpwObject>();
+    const std::set<const TpwObject*> live(all.begin(), all.end());
+    std::vector<std::string> holders;
+    auto check = [&](const TpwObject* Obj, const std::string& Holder) {
+      if (Obj != nullptr && !live.contains(Obj)) holders.push_back(Holder);
+    };
+    check(form->pwDrawbox1->FoundObject(), "the found object");
+    const TCapList* selected = form->DataMod->SelectedList();
+    for (Integer i = 0; i < selected->Count(); ++i) check(selected->Objects(i), "the selection");
+    check(form->Pipe->StartObject(), "the pipe tool's start");
+    check(form->Pipe->EndObject(), "the pipe tool's end");
+    for (TpwObject* obj : all) {
+      if (obj->HasFlag(ofSlave | ofStartAttached)) check(obj->Master(), "a master link");
+      if (auto* line = dynamic_cast<TLineObj*>(obj); line != nullptr && line->HasFlag(ofEndAttached))
+        check(line->EndMaster(), "a line end");
+    }
+    return holders;
   }
 
   ScriptedDialogs dialogs;
@@ -858,6 +889,90 @@ TEST_F(DuctorTest, AClipboardLabelWithoutItsNodeIsNotPasted) {
   ASSERT_EQ(labels.size(), 2u);
   EXPECT_NE(labels[0]->Master(), labels[1]->Master()) << "one label per node";
   std::remove(path.c_str());
+}
+
+// However a node goes, by the user or by a kit user, nothing that lives on names it: not the
+// box's found object, the selection, the pipe tool, a pipe's end nor the node's label. The pipe
+// tool then goes on, the drawing paints and saves.
+TEST_F(DuctorTest, NothingKeepsANodeThatWentWhicheverWayItWent) {
+  struct TWay {
+    const char* Name;
+    std::function<void(TpwObject* Node)> Free;
+  };
+  const TWay ways[] = {
+      {"freed directly",
+       [&](TpwObject* Node) {
+         form->DataMod->RemoveObject(Node);
+         delete Node;
+       }},
+      {"its layer cleared",
+       [&](TpwObject*) {
+         TpwLayer* nodes = form->DataMod->GetLayer(2);
+         nodes->FreeObjects();
+         nodes->Clear();
+       }},
+      {"purged",
+       [&](TpwObject* Node) {
+         Node->IncludeFlags(ofDeleted);
+         form->DataMod->GetLayer(2)->PurgeDeleted();
+       }},
+      {"undone", [&](TpwObject*) { CtrlKey('Z'); }},
+  };
+  for (const TWay& way : ways) {
+    SCOPED_TRACE(way.Name);
+    Restart();
+    DrawChain({{100, 100}, {300, 100}, {300, 300}});
+    InjectClick(*form->PipesBtn);
+    Click({300, 300});  // a new band starts on the last node
+    Move({300, 300});
+    TpwObject* node = form->pwDrawbox1->FoundObject();
+    ASSERT_NE(node, nullptr);
+    ASSERT_EQ(node->Creator(), form->Node);
+    ASSERT_EQ(form->Pipe->EndObject(), node);
+    form->DataMod->SelectObject(node);
+    auto nodes = [&] {
+      const auto all = All<TpwObject>();
+      return std::count_if(all.begin(), all.end(), [&](TpwObject* Obj) { return Obj->Creator() == form->Node; });
+    };
+    const auto nodesBefore = nodes();
+
+    way.Free(node);
+    ASSERT_LT(nodes(), nodesBefore);
+    EXPECT_EQ(HoldersOfGoneObjects(), std::vector<std::string>{});
+
+    Move({300, 300});
+    Click({300, 300});
+    Click({200, 300});
+    RightClick({5, 5});
+    RightClick({5, 5});
+    Click({300, 100});
+    form->pwDrawbox1->Invalidate();
+    ProcessMessages();
+    EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+    EXPECT_FALSE(Body().empty());
+    EXPECT_EQ(HoldersOfGoneObjects(), std::vector<std::string>{});
+  }
+}
+
+// A kit user may take a layer out of the module and free it. Its menu items then stand for
+// nothing: a click on one does nothing, they leave the menu as the next layer comes, and a new
+// layer (perhaps where the freed one lay in memory) never answers to them.
+TEST_F(DuctorTest, TheItemsOfAFreedLayerNeverReachAnotherLayer) {
+  DrawChain({{100, 100}, {300, 100}});
+  TLayerModule* module = form->DataMod;
+  TpwLayer* text = module->GetLayer(3);
+  module->Layers()->Remove(text);
+  delete text;
+  EXPECT_TRUE(Menu({"View", "Layers", "Text"}));
+  TpwLayer* notes = module->AddLayer("Notes", 100);
+  EXPECT_FALSE(Menu({"View", "Layers", "Text"}));
+  EXPECT_TRUE(notes->Visible());
+  std::vector<std::string> captions;
+  for (Integer i = 0; i < form->Layers->Count(); ++i) captions.push_back(form->Layers->Items(i)->Caption());
+  EXPECT_EQ(captions, (std::vector<std::string>{"Pipes", "Nodes", "Notes"}));
+  ASSERT_TRUE(Menu({"View", "Layers", "Notes"}));
+  EXPECT_FALSE(notes->Visible());
+  EXPECT_TRUE(module->GetLayer(1)->Visible() && module->GetLayer(2)->Visible());
 }
 
 }  // namespace

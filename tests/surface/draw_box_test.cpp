@@ -240,6 +240,30 @@ TEST(DrawBox, ReplacingTheBoxObjectUnderTheMouseForgetsIt) {
   EXPECT_EQ(scene.box->FoundObject(), scene.box->BoxObject(0));
 }
 
+// A kit user may free a box object without the box: the box neither finds, paints nor frees
+// it again, and the selection lets it go.
+TEST(DrawBox, ABoxObjectFreedDirectlyLeavesTheBox) {
+  Scene scene;
+  auto* select = new TMarkMove(scene.form.get());
+  select->SetDrawForm(scene.box);
+  select->BoxLoaded();
+  scene.points->SetCreateBoxObjects(true);
+  scene.box->SetBoxObject(1, scene.points->CreateObjectAt({100, 100}));
+  scene.Paint();
+  scene.Click({105, 105});
+  ASSERT_EQ(scene.box->FoundObject(), scene.box->BoxObject(1));
+  ASSERT_EQ(scene.module->SelectedList()->Count(), 1);
+  delete scene.box->BoxObject(1);
+  EXPECT_EQ(scene.box->BoxObject(1), nullptr);
+  EXPECT_EQ(scene.box->FoundObject(), nullptr);
+  EXPECT_EQ(scene.module->SelectedList()->Count(), 0);
+  scene.Move({106, 106});
+  scene.Click({105, 105});
+  scene.box->Invalidate();
+  scene.Paint();
+  EXPECT_EQ(scene.At(100, 100), WhitePixel);
+}
+
 TEST(Creator, ObjectsOutlivingTheirCreatorLoseItOnceAndQuietly) {
   std::vector<unsigned> beeps;
   auto previous = SetBeepHandler([&](unsigned type) { beeps.push_back(type); });

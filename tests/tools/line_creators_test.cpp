@@ -255,6 +255,34 @@ TEST_F(LineCreatorsTest, ALineEndOnAnObjectThatGoesLetsGoWhereItStood) {
   scene.Paint();
 }
 
+// A kit user may free a node directly, outside the delete command: what hangs on it stays
+// where it stands, free — its tag and the end of the pipe — and the pipe keeps its other node.
+TEST_F(LineCreatorsTest, WhatHangsOnANodeFreedDirectlyStaysWhereItStoodFree) {
+  TpwObject* a = scene.Place({50, 50});
+  TpwObject* tag = Made(tags)[0];
+  TpwObject* b = scene.Place({250, 150});
+  auto* line = dynamic_cast<TLineObj*>(pipes->NewObject());
+  line->SetMaster(a);
+  line->SetEndMaster(b);
+  pipes->InsertObject(line);
+  const TPoint tagAt = At(tag);
+  const TPoint start{line->GetX(), line->GetY()};
+  const TPoint end{line->GetX2(), line->GetY2()};
+  scene.module->RemoveObject(a);
+  delete a;
+  EXPECT_FALSE(tag->HasFlag(ofSlave));
+  EXPECT_EQ(tag->Master(), nullptr);
+  EXPECT_EQ(At(tag), tagAt);
+  EXPECT_FALSE(line->HasFlag(ofStartAttached));
+  EXPECT_EQ(line->Master(), nullptr);
+  EXPECT_EQ((TPoint{line->GetX(), line->GetY()}), start);
+  EXPECT_EQ((TPoint{line->GetX2(), line->GetY2()}), end);
+  EXPECT_EQ(line->EndMaster(), b);
+  scene.box->Invalidate();
+  scene.Paint();
+  EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
+}
+
 TEST_F(LineCreatorsTest, WithoutAMasterCreatorNothingActivatesAndAClassThatIsNoLineIsRefused) {
   ScriptedDialogs dialogs;
   pipes->SetMasterObject(nullptr);
