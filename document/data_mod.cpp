@@ -195,6 +195,7 @@ void TpwDataMod::ReleaseDeletedMasters() {
 // A selection entry can outlive its flag (walks clear the flags, the list keeps the objects),
 // so the list is asked, not the object.
 void TpwDataMod::ObjectGone(TpwObject* Obj) {
+  FTold.erase(Obj);
   while (FSelectedList->Count() > 0 && FSelectedList->Remove(Obj) >= 0) {
   }
   if (TCustomDrawBox* box = DrawForm()) box->ObjectGone(Obj);
