@@ -11,6 +11,7 @@
 
 #include "document/object_list.h"
 #include "objects/object_base.h"
+#include "objects/object_host.h"
 #include "document/environment.h"
 
 struct TObjectPos {
@@ -44,7 +45,7 @@ using TFileVersionEvent = std::function<void(const TpwFileHeader& FileHeader, bo
 using TFileStreamEvent = std::function<void(TStream& Stream, bool Loading)>;
 using TCounters = std::vector<Word>;
 
-class TpwDataMod : public TEnvironment {
+class TpwDataMod : public TEnvironment, public TDocumentHost {
 public:
   explicit TpwDataMod(TComponent* AOwner);
   ~TpwDataMod() override;
@@ -99,6 +100,17 @@ public:
   void DeleteSelection();
 
   TpwObject* FindObjectByID(Integer ID);
+
+  // What its objects ask of the document.
+  TpwDataMod* DataModule() override;
+  TpwObject* FindLinkedObject(Integer PackedLink) override;
+  void ObjectSelected(TpwObject* Obj) override;
+  void ObjectUnselected(TpwObject* Obj) override;
+  void ObjectMarked(TpwObject* Obj) override;
+  Word NextObjectNumber(Word CounterIndex) override;
+  void ObjectChangedArea(const TRect& R) override;
+  void ObjectBoundsChanged(TpwObject* Obj) override;
+  void ObjectGone(TpwObject* Obj) override;
 
   // Files: header, component map section, body and the application's own data.
   void SaveToFile(const std::string& FileName);
