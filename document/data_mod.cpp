@@ -68,6 +68,27 @@ TpwObject* TpwDataMod::FindObjectBackIn(const TRect&, void* Data, const TObjectT
 void TpwDataMod::ForEachObjectIn(const TRect&, void* Data, const TObjectProc& Proc) { ForEachObject(Data, Proc); }
 
 void TpwDataMod::InvalidateIndexes() {}
+void TpwDataMod::LayersBoundsChanged(TpwObject*, std::vector<TpwObject*>&) {}
+
+// Followers are notified like the object itself: each layer files its own again and names
+// those that follow them in turn. A ring of masters made at run time passes each object once.
+void TpwDataMod::ObjectBoundsChanged(TpwObject* Obj) {
+  std::vector<TpwObject*> queue{Obj};
+  std::unordered_set<const TpwObject*> seen;
+  constexpr std::size_t FewFollowers = 32;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    TpwObject* obj = queue[i];
+    if (queue.size() <= FewFollowers) {
+      if (std::find(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(i), obj) !=
+          queue.begin() + static_cast<std::ptrdiff_t>(i))
+        continue;
+    } else {
+      if (seen.empty()) seen.insert(queue.begin(), queue.begin() + static_cast<std::ptrdiff_t>(i));
+      if (!seen.insert(obj).second) continue;
+    }
+    LayersBoundsChanged(obj, queue);
+  }
+}
 void TpwDataMod::InvalidateExtents() { throw EAbstractError(); }
 Integer TpwDataMod::BringToFront(TObject*, bool) { throw EAbstractError(); }
 Integer TpwDataMod::SendToBack(TObject*, bool) { throw EAbstractError(); }
@@ -209,9 +230,6 @@ void TpwDataMod::ObjectUnselected(TpwObject* Obj) { UnselectObject(Obj); }
 void TpwDataMod::ObjectMarked(TpwObject* Obj) { MarkObject(Obj); }
 Word TpwDataMod::NextObjectNumber(Word CounterIndex) { return NextNumber(CounterIndex); }
 void TpwDataMod::ObjectChangedArea(const TRect& R) { AddChangedRect(R); }
-
-// The indexes measure again on the next question; they do not yet re-file one object alone.
-void TpwDataMod::ObjectBoundsChanged(TpwObject*) { InvalidateIndexes(); }
 
 // An object that goes leaves the indexes, which would otherwise hand out its list position.
 void TpwDataMod::ObjectGone(TpwObject*) { InvalidateIndexes(); }

@@ -86,8 +86,11 @@ public:
   virtual TpwObject* FindObjectIn(const TRect& Area, void* Data, const TObjectTest& Test);
   virtual TpwObject* FindObjectBackIn(const TRect& Area, void* Data, const TObjectTest& Test);
   virtual void ForEachObjectIn(const TRect& Area, void* Data, const TObjectProc& Proc);
-  // Tells the object indexes that an object moved or changed its shape.
+  // Tells the object indexes that an input of every object's bounds changed.
   virtual void InvalidateIndexes();
+  // Tells the object indexes that Obj moved or changed its shape, and with it every object that
+  // follows it (slaves and attached lines, and theirs in turn, in any layer).
+  void ObjectBoundsChanged(TpwObject* Obj) override;
   // Whether the area operations use the object indexes (on by default).
   bool Indexed() const { return FIndexed; }
   void SetIndexed(bool Value) { FIndexed = Value; }
@@ -109,7 +112,6 @@ public:
   void ObjectMarked(TpwObject* Obj) override;
   Word NextObjectNumber(Word CounterIndex) override;
   void ObjectChangedArea(const TRect& R) override;
-  void ObjectBoundsChanged(TpwObject* Obj) override;
   void ObjectGone(TpwObject* Obj) override;
 
   // Files: header, component map section, body and the application's own data.
@@ -157,6 +159,9 @@ public:
   TFileStreamEvent OnFileStream;
 
 protected:
+  // Tells the index of every layer that Obj's bounds changed; appends to Followers the objects
+  // of the layers that follow Obj.
+  virtual void LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers);
   // The drawing box's found object := nil, when there is a box.
   void ForgetFoundObject();
   // Before flagged objects are freed: slaves of a flagged master are flagged too, and line ends

@@ -93,6 +93,9 @@ void TpwDataModule::ForEachObjectIn(const TRect& Area, void* Data, const TObject
 }
 
 void TpwDataModule::InvalidateIndexes() { FLayer->InvalidateIndex(); }
+void TpwDataModule::LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) {
+  FLayer->ObjectBoundsChanged(Obj, Followers);
+}
 
 void TpwDataModule::FindObjectPos(void* Data, TObjectPos& Pos, const TObjectTest& Test) {
   FLayer->SetSearchStart(SearchStartPos().Index);
@@ -121,7 +124,7 @@ Integer TpwDataModule::SendToBack(TObject* Target, bool KeepZOrder) {
 
 Integer TpwDataModule::AddObject(TpwObject* Obj, Integer /*LayerNo*/) { return FLayer->Add(Obj); }
 
-void TpwDataModule::RemoveObject(TpwObject* Obj) { FLayer->Remove(Obj); }
+void TpwDataModule::RemoveObject(TpwObject* Obj) { FLayer->RemoveObject(Obj); }
 
 // Slaves are drawn into the selection first so that they die with their masters; a slave that
 // was selected on its own only leaves the selection.

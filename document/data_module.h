@@ -47,6 +47,10 @@ public:
   void ForEachObjectIn(const TRect& Area, void* Data, const TObjectProc& Proc) override;
   void InvalidateIndexes() override;
 
+protected:
+  void LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) override;
+
+
 private:
   // One attempt of the guarded load: counters and a new layer, installed only when complete.
   void ReadBody(TStream& Stream);

@@ -295,6 +295,10 @@ void TLayerModule::InvalidateIndexes() {
   for (Integer i = 0; i < Count(); ++i) FLayers->Layer(i)->InvalidateIndex();
 }
 
+void TLayerModule::LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) {
+  for (Integer i = 0; i < Count(); ++i) FLayers->Layer(i)->ObjectBoundsChanged(Obj, Followers);
+}
+
 // The selection is dropped without OnUnselectObject: its objects are freed a moment later.
 void TLayerModule::Clear() {
   TpwDataMod::Clear();
@@ -480,10 +484,7 @@ Integer TLayerModule::AddObject(TpwObject* Obj, Integer LayerNo) {
 
 void TLayerModule::RemoveObject(TpwObject* Obj) {
   for (Integer i = 0; i < Count(); ++i) {
-    if (FLayers->Layer(i)->IndexOf(Obj) >= 0) {
-      FLayers->Layer(i)->Remove(Obj);
-      return;
-    }
+    if (FLayers->Layer(i)->RemoveObject(Obj) >= 0) return;
   }
 }
 

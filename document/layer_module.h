@@ -89,7 +89,9 @@ public:
   void ForEachObjectIn(const TRect& Area, void* Data, const TObjectProc& Proc) override;
   void InvalidateIndexes() override;
 
+
 protected:
+  void LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
@@ -31,12 +32,69 @@ TRect Normalized(const TRect& R) {
 
 std::int64_t CeilDiv(std::int64_t A, std::int64_t B) { return (A + B - 1) / B; }
 
+// Orders links by master; std::less gives pointers of different objects a total order.
+bool MasterBefore(const auto& A, const auto& B) { return std::less<const void*>{}(A.Master, B.Master); }
+
+// The cell field of an object tested on every question.
+constexpr std::uint32_t AlwaysCell = 0xFFFFFFFF;
+// The part of the cell field that holds the first cell plus one; grids have fewer cells.
+constexpr std::uint32_t CellBits = 0xFFFFFF;
+static_assert(MaxCells < CellBits);
+
+// The cell field of an object whose entries start in cell First and span Columns and Rows more.
+std::uint32_t CellField(Integer First, Integer Columns, Integer Rows) {
+  return (static_cast<std::uint32_t>(First) + 1) | static_cast<std::uint32_t>(Columns) << 24 |
+         static_cast<std::uint32_t>(Rows) << 28;
+}
+
+// The tags of the indexes alive: a tag is handed out again only after every other one has been,
+// so that an object still marked by an index long gone is not taken for one of a new index's.
+struct TTagRegistry {
+  std::vector<bool> Taken = std::vector<bool>(0x10000, false);
+  std::uint16_t Last = 0;
+
+  std::uint16_t Take() {
+    for (unsigned k = 0; k < 0xFFFF; ++k) {
+      Last = static_cast<std::uint16_t>(Last == 0xFFFF ? 1 : Last + 1);
+      if (!Taken[Last]) {
+        Taken[Last] = true;
+        return Last;
+      }
+    }
+    return 0;
+  }
+  void Give(std::uint16_t Tag) { Taken[Tag] = false; }
+};
+
+TTagRegistry& Tags() {
+  static TTagRegistry registry;
+  return registry;
+}
+
 }  // namespace
 
+TObjectIndex::TObjectIndex() : FTag(Tags().Take()) {}
+
+TObjectIndex::~TObjectIndex() {
+  if (FTag != 0) Tags().Give(FTag);
+}
+
 std::size_t TObjectIndex::MemoryUsed() const {
-  return FCellStart.capacity() * sizeof(Integer) + FEntries.capacity() * sizeof(Integer) +
-         FBoxes.capacity() * sizeof(std::uint16_t) +
-         FAlways.capacity() * sizeof(Integer) + FCreators.capacity() * sizeof(TCreatorInfo);
+  // A node of the set of gone objects holds the pointer, a link and a bucket.
+  return FCells.capacity() * sizeof(TCell) + FEntries.capacity() * sizeof(Integer) +
+         FBoxes.capacity() * sizeof(std::uint16_t) + FAlways.capacity() * sizeof(Integer) +
+         FCreators.capacity() * sizeof(TCreatorInfo) + FLinks.capacity() * sizeof(TLink) + FNewLinks.size() * 4 * sizeof(void*) +
+         FChanged.capacity() * sizeof(TpwObject*) + FGone.size() * 4 * sizeof(void*);
+}
+
+void TObjectIndex::Invalidate() {
+  FBuilt = false;
+  FChanged.clear();
+}
+
+void TObjectIndex::Drop() {
+  FFollowing = false;
+  Invalidate();
 }
 
 TObjectIndex::TShapeKey TObjectIndex::KeyOf(const TCreatorHost* Creator) {
@@ -172,9 +230,16 @@ std::uint16_t TObjectIndex::SpanInRow(Integer Y, std::int64_t Low, std::int64_t 
 }
 
 void TObjectIndex::Build(TList& List) {
+  ++FBuilds;
   FCreators.clear();
   FLastCreator = 0;
   FAlways.clear();
+  FLinks.clear();
+  FNewLinks.clear();
+  FChanged.clear();
+  FGone.clear();
+  FWasted = 0;
+  FOutside = 0;
   FHasPrePaint = false;
   FHandlesSeen = false;
   FMarkSize = MarkSize();
@@ -191,6 +256,9 @@ void TObjectIndex::Build(TList& List) {
   for (Integer i = 0; i < count; ++i) {
     auto* obj = static_cast<TpwObject*>(List.Get(i));
     if (obj == nullptr) continue;
+    obj->FIndexCell = AlwaysCell;
+    obj->FIndexTag = FTag;
+    AddLinks(obj, false);
     TRect b;
     if (!Measure(obj, b)) {
       FAlways.push_back(i);
@@ -207,14 +275,17 @@ void TObjectIndex::Build(TList& List) {
   FListChanges = List.Changes();
   FListCount = count;
   FBuilt = true;
-  FCellStart.clear();
+  FFollowing = true;
+  FCells.clear();
   FEntries.clear();
   FBoxes.clear();
   FColumns = FRows = 0;
+  FArea = FReach = {0, 0, 0, 0};
   if (placed.empty()) {
-    FCellStart.shrink_to_fit();
+    FCells.shrink_to_fit();
     FEntries.shrink_to_fit();
     FBoxes.shrink_to_fit();
+    FAlwaysBuilt = FAlways.size();
     return;
   }
 
@@ -233,9 +304,11 @@ void TObjectIndex::Build(TList& List) {
   FRows = static_cast<Integer>(CeilDiv(height, FCellHeight));
   FArea = {static_cast<Integer>(left), static_cast<Integer>(top), static_cast<Integer>(right),
            static_cast<Integer>(bottom)};
+  FReach = FArea;
 
   const std::size_t cells = static_cast<std::size_t>(FColumns) * static_cast<std::size_t>(FRows);
-  std::vector<Integer> counts(cells + 1, 0);
+  FCells.assign(cells, TCell{});
+  FCells.shrink_to_fit();
   std::size_t kept = 0;
   for (const TPlaced& p : placed) {
     const Integer x0 = CellX(p.Bounds.Left), x1 = CellX(p.Bounds.Right);
@@ -245,41 +318,326 @@ void TObjectIndex::Build(TList& List) {
       continue;
     }
     for (Integer y = y0; y <= y1; ++y)
-      for (Integer x = x0; x <= x1; ++x) ++counts[static_cast<std::size_t>(y) * FColumns + x + 1];
+      for (Integer x = x0; x <= x1; ++x) ++FCells[static_cast<std::size_t>(y) * FColumns + x].Count;
     placed[kept++] = p;
   }
   placed.resize(kept);
-  for (std::size_t c = 1; c <= cells; ++c) counts[c] += counts[c - 1];
-  FEntries.assign(static_cast<std::size_t>(counts[cells]), 0);
+  std::uint32_t start = 0;
+  for (TCell& cell : FCells) {
+    cell.Start = start;
+    cell.Capacity = cell.Count;
+    start += cell.Count;
+    cell.Count = 0;
+  }
+  FEntries.assign(start, 0);
   FEntries.shrink_to_fit();
   FBoxes.assign(FEntries.size(), 0);
   FBoxes.shrink_to_fit();
-  std::vector<Integer> fill(counts.begin(), counts.end() - 1);
   for (const TPlaced& p : placed) {
     const Integer x0 = CellX(p.Bounds.Left), x1 = CellX(p.Bounds.Right);
     const Integer y0 = CellY(p.Bounds.Top), y1 = CellY(p.Bounds.Bottom);
     for (Integer y = y0; y <= y1; ++y) {
-      const unsigned rows = static_cast<unsigned>(SpanInRow(y, p.Bounds.Top, p.Bounds.Bottom)) << 8;
+      const unsigned rowSpan = static_cast<unsigned>(SpanInRow(y, p.Bounds.Top, p.Bounds.Bottom)) << 8;
       for (Integer x = x0; x <= x1; ++x) {
-        const auto slot = static_cast<std::size_t>(fill[static_cast<std::size_t>(y) * FColumns + x]++);
+        TCell& cell = FCells[static_cast<std::size_t>(y) * FColumns + x];
+        const std::size_t slot = cell.Start + cell.Count++;
         FEntries[slot] = p.Index;
-        FBoxes[slot] = static_cast<std::uint16_t>(SpanInColumn(x, p.Bounds.Left, p.Bounds.Right) | rows);
+        FBoxes[slot] = static_cast<std::uint16_t>(SpanInColumn(x, p.Bounds.Left, p.Bounds.Right) | rowSpan);
       }
     }
+    auto* obj = static_cast<TpwObject*>(List.Get(p.Index));
+    obj->FIndexCell = CellField(y0 * FColumns + x0, x1 - x0, y1 - y0);
   }
-  FCellStart = std::move(counts);
   std::sort(FAlways.begin(), FAlways.end());
+  FAlwaysBuilt = FAlways.size();
+  std::sort(FLinks.begin(), FLinks.end(), MasterBefore<TLink, TLink>);
+  FLinks.shrink_to_fit();
+}
+
+// --- filing one object ------------------------------------------------------------------------
+
+namespace {
+
+// Whether Value lies in the ascending vector V; where it belongs either way.
+std::vector<Integer>::iterator Place(std::vector<Integer>& V, Integer Value) {
+  return std::lower_bound(V.begin(), V.end(), Value);
+}
+
+}  // namespace
+
+bool TObjectIndex::InStep(const TList& List, Cardinal Pending) const {
+  return FFollowing && FTag != 0 && List.Changes() == FListChanges + Pending;
+}
+
+void TObjectIndex::Follow(TList& List) {
+  FBuilt = false;
+  FLinks.clear();
+  FNewLinks.clear();
+  FChanged.clear();
+  FGone.clear();
+  const Integer count = List.Count();
+  for (Integer i = 0; i < count; ++i) {
+    auto* obj = static_cast<TpwObject*>(List.Get(i));
+    if (obj == nullptr) continue;
+    obj->FIndexCell = AlwaysCell;
+    obj->FIndexTag = FTag;
+    AddLinks(obj, false);
+  }
+  std::sort(FLinks.begin(), FLinks.end(), MasterBefore<TLink, TLink>);
+  FListChanges = List.Changes();
+  FListCount = count;
+  FFollowing = true;
+}
+
+void TObjectIndex::AddEntry(std::size_t Cell, Integer Index, std::uint16_t Box) {
+  TCell& cell = FCells[Cell];
+  if (cell.Count == cell.Capacity) {
+    const std::uint32_t capacity = std::max<std::uint32_t>(4, cell.Capacity * 2);
+    const auto start = static_cast<std::uint32_t>(FEntries.size());
+    FEntries.resize(FEntries.size() + capacity);
+    FBoxes.resize(FEntries.size());
+    std::copy_n(FEntries.begin() + cell.Start, cell.Count, FEntries.begin() + start);
+    std::copy_n(FBoxes.begin() + cell.Start, cell.Count, FBoxes.begin() + start);
+    FWasted += cell.Capacity;
+    cell.Start = start;
+    cell.Capacity = capacity;
+  }
+  const auto first = FEntries.begin() + cell.Start;
+  const auto last = first + cell.Count;
+  const auto at = std::upper_bound(first, last, Index);
+  const auto offset = at - FEntries.begin();
+  std::copy_backward(at, last, last + 1);
+  std::copy_backward(FBoxes.begin() + offset, FBoxes.begin() + cell.Start + cell.Count,
+                     FBoxes.begin() + cell.Start + cell.Count + 1);
+  *at = Index;
+  FBoxes[static_cast<std::size_t>(offset)] = Box;
+  ++cell.Count;
+}
+
+void TObjectIndex::RemoveEntry(std::size_t Cell, Integer Index) {
+  TCell& cell = FCells[Cell];
+  const auto first = FEntries.begin() + cell.Start;
+  const auto last = first + cell.Count;
+  const auto at = std::find(first, last, Index);
+  if (at == last) return;
+  const auto offset = at - FEntries.begin();
+  std::copy(at + 1, last, at);
+  std::copy(FBoxes.begin() + offset + 1, FBoxes.begin() + cell.Start + cell.Count, FBoxes.begin() + offset);
+  --cell.Count;
+}
+
+void TObjectIndex::ShiftIndices(Integer From, Integer Delta) {
+  for (Integer& e : FEntries)
+    if (e >= From) e += Delta;
+  for (Integer& e : FAlways)
+    if (e >= From) e += Delta;
+}
+
+void TObjectIndex::File(TpwObject* Obj, Integer Index) {
+  Obj->FIndexCell = AlwaysCell;
+  Obj->FIndexTag = FTag;
+  AddLinks(Obj, true);
+  TRect b;
+  bool filed = FColumns > 0 && Measure(Obj, b);
+  Integer x0 = 0, x1 = 0, y0 = 0, y1 = 0;
+  if (filed) {
+    x0 = CellX(b.Left), x1 = CellX(b.Right), y0 = CellY(b.Top), y1 = CellY(b.Bottom);
+    filed = std::int64_t{x1 - x0 + 1} * (y1 - y0 + 1) <= MaxCellsPerObject;
+  }
+  if (!filed) {
+    const auto at = Place(FAlways, Index);
+    if (at == FAlways.end() || *at != Index) FAlways.insert(at, Index);
+    return;
+  }
+  for (Integer y = y0; y <= y1; ++y) {
+    const unsigned rowSpan = static_cast<unsigned>(SpanInRow(y, b.Top, b.Bottom)) << 8;
+    for (Integer x = x0; x <= x1; ++x)
+      AddEntry(static_cast<std::size_t>(y) * FColumns + x, Index,
+               static_cast<std::uint16_t>(SpanInColumn(x, b.Left, b.Right) | rowSpan));
+  }
+  Obj->FIndexCell = CellField(y0 * FColumns + x0, x1 - x0, y1 - y0);
+  if (b.Left < FArea.Left || b.Top < FArea.Top || b.Right > FArea.Right || b.Bottom > FArea.Bottom) {
+    ++FOutside;
+    FReach = {std::min(FReach.Left, b.Left), std::min(FReach.Top, b.Top), std::max(FReach.Right, b.Right),
+              std::max(FReach.Bottom, b.Bottom)};
+  }
+}
+
+void TObjectIndex::Unfile(TpwObject* Obj, Integer Index) {
+  const std::uint32_t field = Owns(Obj) ? Obj->FIndexCell : 0;
+  const std::uint32_t first = field == AlwaysCell ? AlwaysCell : field & CellBits;
+  Obj->FIndexCell = 0;
+  Obj->FIndexTag = 0;
+  if (first == 0 || first > FCells.size()) {
+    const auto at = Place(FAlways, Index);
+    if (at != FAlways.end() && *at == Index) FAlways.erase(at);
+    return;
+  }
+  const std::size_t c0 = first - 1;
+  const auto columns = static_cast<Integer>(field >> 24 & 0xF);
+  const auto rows = static_cast<Integer>(field >> 28);
+  for (Integer y = 0; y <= rows; ++y)
+    for (Integer x = 0; x <= columns; ++x) {
+      const std::size_t c = c0 + static_cast<std::size_t>(y) * FColumns + x;
+      if (c < FCells.size()) RemoveEntry(c, Index);
+    }
+}
+
+bool TObjectIndex::Owns(const TpwObject* Obj) const {
+  return FTag != 0 && Obj->FIndexTag == FTag && Obj->FIndexCell != 0;
+}
+
+Integer TObjectIndex::FiledIndex(TList& List, const TpwObject* Obj) const {
+  if (!Owns(Obj)) return -1;
+  const std::uint32_t first = Obj->FIndexCell == AlwaysCell ? AlwaysCell : Obj->FIndexCell & CellBits;
+  if (first > FCells.size()) return -1;
+  const TCell& cell = FCells[first - 1];
+  void** items = List.List();
+  const Integer count = List.Count();
+  for (std::uint32_t e = cell.Start; e < cell.Start + cell.Count; ++e) {
+    const Integer i = FEntries[e];
+    if (i >= 0 && i < count && items[i] == Obj) return i;
+  }
+  return -1;
+}
+
+// A line depends on both its ends; any other object on its master.
+void TObjectIndex::AddLinks(TpwObject* Obj, bool Checked) {
+  static const TCapClass lineClass = TLineObj::StaticClass();
+  const TpwObject* masters[2] = {Obj->Master(), nullptr};
+  if (Obj->ClassType() == lineClass) masters[1] = static_cast<TLineObj*>(Obj)->EndMaster();
+  for (const TpwObject* master : masters) {
+    if (master == nullptr || master == Obj) continue;
+    if (!Checked) {
+      FLinks.push_back({master, Obj});
+      continue;
+    }
+    const auto [first, last] = std::equal_range(FLinks.begin(), FLinks.end(), TLink{master, nullptr}, MasterBefore<TLink, TLink>);
+    if (std::any_of(first, last, [&](const TLink& L) { return L.Follower == Obj; })) continue;
+    const auto [newFirst, newLast] = FNewLinks.equal_range(master);
+    if (std::any_of(newFirst, newLast, [&](const auto& L) { return L.second == Obj; })) continue;
+    FNewLinks.emplace(master, Obj);
+  }
+  if (Checked && FNewLinks.size() > 4096 + FLinks.size() / 4) MergeLinks();
+}
+
+void TObjectIndex::MergeLinks() {
+  const auto middle = static_cast<std::ptrdiff_t>(FLinks.size());
+  for (const auto& [master, follower] : FNewLinks) FLinks.push_back({master, follower});
+  FNewLinks.clear();
+  std::sort(FLinks.begin() + middle, FLinks.end(), MasterBefore<TLink, TLink>);
+  std::inplace_merge(FLinks.begin(), FLinks.begin() + middle, FLinks.end(), MasterBefore<TLink, TLink>);
+}
+
+void TObjectIndex::QueueFollowers(const TpwObject* Obj, std::vector<TpwObject*>& Queue) const {
+  const auto follow = [&](TpwObject* Follower) {
+    if (FGone.empty() || FGone.count(Follower) == 0) Queue.push_back(Follower);
+  };
+  const auto [first, last] = std::equal_range(FLinks.begin(), FLinks.end(), TLink{Obj, nullptr}, MasterBefore<TLink, TLink>);
+  for (auto it = first; it != last; ++it) follow(it->Follower);
+  const auto [newFirst, newLast] = FNewLinks.equal_range(Obj);
+  for (auto it = newFirst; it != newLast; ++it) follow(it->second);
+}
+
+bool TObjectIndex::Overgrown() const {
+  const auto n = static_cast<std::size_t>(FListCount);
+  return FWasted > 4096 + FEntries.size() / 2 || FGone.size() > 1024 + n / 16 ||
+         FAlways.size() > FAlwaysBuilt + 64 + n / 16 || FOutside > 64 + n / 16 || FChanged.size() > 4096 + n / 4;
+}
+
+// --- notices ----------------------------------------------------------------------------------
+
+void TObjectIndex::Inserted(TList& List, Integer Index) {
+  if (!InStep(List, 1)) {
+    Drop();
+    return;
+  }
+  FListChanges = List.Changes();
+  FListCount = List.Count();
+  auto* obj = static_cast<TpwObject*>(List.Get(Index));
+  if (obj != nullptr) FGone.erase(obj);
+  if (!FBuilt) {
+    if (obj != nullptr) {
+      obj->FIndexCell = AlwaysCell;
+      obj->FIndexTag = FTag;
+      AddLinks(obj, true);
+    }
+    return;
+  }
+  if (Index < FListCount - 1) ShiftIndices(Index, 1);
+  if (obj != nullptr) File(obj, Index);
+}
+
+void TObjectIndex::Removed(TList& List, Integer Index, TpwObject* Obj) {
+  if (!InStep(List, 1)) {
+    Drop();
+    return;
+  }
+  FListChanges = List.Changes();
+  FListCount = List.Count();
+  FGone.insert(Obj);
+  if (FGone.size() > 1024 + static_cast<std::size_t>(FListCount) / 16) {
+    Drop();
+    return;
+  }
+  if (!FBuilt) {
+    Obj->FIndexCell = 0;
+    Obj->FIndexTag = 0;
+    return;
+  }
+  Unfile(Obj, Index);
+  ShiftIndices(Index + 1, -1);
+  FChanged.erase(std::remove(FChanged.begin(), FChanged.end(), Obj), FChanged.end());
+}
+
+// An object of ours that the grid does not hold is not filed again, but it may have new masters
+// to follow.
+void TObjectIndex::BoundsChanged(TList& List, TpwObject* Obj, std::vector<TpwObject*>& Followers) {
+  if (FTag == 0) {
+    Drop();
+    return;
+  }
+  if (!InStep(List, 0)) Follow(List);
+  if (Owns(Obj)) {
+    if (Obj->FIndexCell == AlwaysCell)
+      AddLinks(Obj, true);
+    else
+      FChanged.push_back(Obj);
+  }
+  QueueFollowers(Obj, Followers);
+}
+
+void TObjectIndex::FileChanges(TList& List) {
+  std::vector<TpwObject*> queue = std::move(FChanged);
+  FChanged.clear();
+  std::unordered_set<const TpwObject*> done;
+  for (std::size_t i = 0; i < queue.size(); ++i) {
+    TpwObject* obj = queue[i];
+    if (!done.insert(obj).second) continue;
+    const Integer index = FiledIndex(List, obj);
+    if (index >= 0) {
+      Unfile(obj, index);
+      File(obj, index);
+    }
+  }
+  queue.clear();
+  FChanged = std::move(queue);
 }
 
 bool TObjectIndex::Candidates(TList& List, const TRect& Area, std::vector<Integer>& Indices) {
   Indices.clear();
   // A scale change leaves the grid valid: the classes it holds measure in world units and do
   // nothing on ScaleChanged, and the objects that re-measure themselves are always candidates.
-  if (!Current(List)) Build(List);
+  if (!Current(List) || Overgrown()) {
+    Build(List);
+  } else if (!FChanged.empty()) {
+    FileChanges(List);
+    if (Overgrown()) Build(List);
+  }
   const TRect q = Normalized(Area);
   const std::int64_t qLeft = q.Left, qRight = q.Right, qTop = q.Top, qBottom = q.Bottom;
-  const bool missesGrid = FColumns == 0 || qRight < FArea.Left || qLeft > FArea.Right ||
-                          qBottom < FArea.Top || qTop > FArea.Bottom;
+  const bool missesGrid = FColumns == 0 || qRight < FReach.Left || qLeft > FReach.Right ||
+                          qBottom < FReach.Top || qTop > FReach.Bottom;
   if (missesGrid) {
     Indices = FAlways;
     return true;
@@ -293,8 +651,9 @@ bool TObjectIndex::Candidates(TList& List, const TRect& Area, std::vector<Intege
     const unsigned rows = SpanInRow(y, qTop, qBottom);
     for (Integer x = x0; x <= x1; ++x) {
       const unsigned columns = SpanInColumn(x, qLeft, qRight);
-      const auto end = static_cast<std::size_t>(FCellStart[row + x + 1]);
-      for (auto e = static_cast<std::size_t>(FCellStart[row + x]); e < end; ++e) {
+      const TCell& cell = FCells[row + x];
+      const std::size_t end = std::size_t{cell.Start} + cell.Count;
+      for (std::size_t e = cell.Start; e < end; ++e) {
         const unsigned box = FBoxes[e];
         if (SpansMeet(box & 0xFF, columns) && SpansMeet(box >> 8, rows)) Indices.push_back(FEntries[e]);
       }

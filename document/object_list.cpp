@@ -184,8 +184,11 @@ Integer TCapList::AddObject(TpwObject* Obj) {
     if (zOrder != 0) index = InsertPos(zOrder);
   }
   Insert(index, Obj);
+  ObjectInserted(index);
   return index;
 }
+
+void TCapList::ObjectInserted(Integer) {}
 
 // --- TpwLayer ------------------------------------------------------------------------------
 
@@ -201,6 +204,25 @@ TpwLayer::~TpwLayer() { FreeObjects(); }
 
 void TpwLayer::InvalidateIndex() {
   if (FIndex) FIndex->Invalidate();
+}
+
+void TpwLayer::ObjectInserted(Integer Index) {
+  if (FIndex) FIndex->Inserted(*this, Index);
+}
+
+// A layer without an index yet makes one: it must name the followers of Obj even while it is
+// hidden and never searched.
+void TpwLayer::ObjectBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) {
+  if (!FIndex) FIndex = std::make_unique<TObjectIndex>();
+  FIndex->BoundsChanged(*this, Obj, Followers);
+}
+
+Integer TpwLayer::RemoveObject(TpwObject* Obj) {
+  const Integer index = IndexOf(Obj);
+  if (index < 0) return -1;
+  Delete(index);
+  if (FIndex) FIndex->Removed(*this, index, Obj);
+  return index;
 }
 
 std::size_t TpwLayer::IndexMemoryUsed() const { return FIndex ? FIndex->MemoryUsed() : 0; }
@@ -420,7 +442,7 @@ Integer TpwLayer::MaxY() {
 
 // The end of the list is painted last, so it is the top of the picture.
 Integer TpwLayer::MoveToEnd(TpwObject* Obj, bool KeepZOrder) {
-  if (Remove(Obj) < 0) return -1;
+  if (RemoveObject(Obj) < 0) return -1;
   Integer index;
   if (KeepZOrder) {
     index = AddObject(Obj);
@@ -436,7 +458,7 @@ Integer TpwLayer::MoveToEnd(TpwObject* Obj, bool KeepZOrder) {
 // With KeepZOrder the object goes to the front of its own z-order band: just behind the last
 // object (seen from the end) that has a larger z-order.
 Integer TpwLayer::MoveToStart(TpwObject* Obj, bool KeepZOrder) {
-  if (Remove(Obj) < 0) return -1;
+  if (RemoveObject(Obj) < 0) return -1;
   Integer index = 0;
   if (KeepZOrder) {
     const Integer zOrder = ObjectZOrder(Obj);
@@ -449,6 +471,7 @@ Integer TpwLayer::MoveToStart(TpwObject* Obj, bool KeepZOrder) {
     }
   }
   Insert(index, Obj);
+  ObjectInserted(index);
   Obj->Changed();
   return index;
 }
@@ -461,6 +484,9 @@ void TpwLayer::PurgeDeleted() {
     TpwObject* obj = Objects(i);
     if (obj == nullptr) continue;
     if (obj->HasFlag(ofDeleted)) {
+      // A purge takes out many objects at once; one build afterwards costs less than shifting
+      // the entries for each.
+      InvalidateIndex();
       delete obj;
       Put(i, nullptr);
     } else {

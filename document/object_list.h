@@ -63,6 +63,9 @@ public:
   void ExcludeState(Byte Bits) { FListState &= static_cast<Byte>(~Bits); }
 
 protected:
+  // Objects(Index) has just been inserted by AddObject.
+  virtual void ObjectInserted(Integer Index);
+
   Integer FSearchStart = 0;
   Byte FListState = 0;
 };
@@ -111,10 +114,21 @@ public:
   // Whether the area searches use the object index (on by default); off, they walk the list.
   bool Indexed() const { return FIndexed; }
   void SetIndexed(bool Value) { FIndexed = Value; }
-  // Objects report moves and changes of shape here (through their data module).
+  // Takes Obj out of the layer without freeing it; its former index, -1 when absent.
+  Integer RemoveObject(TpwObject* Obj);
+  // Objects report moves and changes of shape here (through their data module); Obj need not
+  // belong to the layer, since objects of this layer may follow it. The layer's objects that
+  // follow Obj are appended to Followers.
+  void ObjectBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers);
+  // For inputs of the bounds that are not fields of one object: the index is built anew.
   void InvalidateIndex();
   // Bytes held by the object index.
   std::size_t IndexMemoryUsed() const;
+  // The object index, nil until the first area search; for tests.
+  const TObjectIndex* Index() const { return FIndex.get(); }
+
+protected:
+  void ObjectInserted(Integer Index) override;
 
 private:
   // The candidates for Area in Indices; false when the whole list has to be walked.

@@ -261,9 +261,18 @@ protected:
   LongWord FPendingLink = 0;
 
 private:
+  // The object index of the layer that holds the object files it here: the tag of that index,
+  // and where its entries are (the first grid cell plus one in the low 24 bits, 0 for none, and
+  // how many more columns and rows they span in the two top nibbles; all ones: tested on every
+  // question). Only the index reads or writes them; with them an object still takes the
+  // allocation it took without.
+  friend class TObjectIndex;
+
   const LongWord FSerial;  // in the padding before FPositionStamp: objects grow no larger
   std::uint64_t FPositionStamp = 0;  // when FPosition was worked out, within a TPositionScope
   TPoint FPosition;
+  std::uint32_t FIndexCell = 0;
+  std::uint16_t FIndexTag = 0;
 };
 
 using TObjectEvent = std::function<void(TpwObject* CurrentObject)>;

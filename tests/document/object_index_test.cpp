@@ -4,12 +4,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
+#include <string>
 #include <vector>
 
+#include "document/layer_module.h"
+#include "document/object_index.h"
+#include "objects/line_object.h"
 #include "objects/point_object.h"
 #include "objects/scene.h"
 #include "surface/grid.h"
+#include "text/text_tools.h"
+#include "tools/line_creators.h"
 
 namespace {
 
@@ -313,4 +320,258 @@ TEST(ObjectIndex, PartialRepaintsThroughTheIndexPaintThePlainPicture) {
   std::size_t differing = 0;
   for (std::size_t i = 0; i < plain.size(); ++i) differing += plain[i] != indexed[i] ? 1 : 0;
   EXPECT_EQ(differing, 0u);
+}
+
+namespace {
+
+// A network drawn the way the programs draw one, on a layer module of three layers that are
+// shown and hidden: nodes, pipes whose ends are attached to nodes (or free), labels that are
+// slaves of nodes and of pipes (and slaves of those), and texts that measure themselves.
+class NetworkScene {
+public:
+  explicit NetworkScene(std::mt19937& Random)
+      : random(Random), scene(LeftTop, Pixel, [this](Scene& S) {
+          layers = new TLayerModule(S.form.get());
+          layers->OnInitLayers = [this](TObject*) {
+            for (const char* name : {"Pipes", "Nodes", "Text"}) layers->AddLayer(name, 10);
+          };
+          layers->SetDrawForm(S.box);
+          S.box->SetDataModule(layers);
+          pipes = new TLineDepends(S.form.get());
+          pipes->SetDrawForm(S.box);
+          pipes->SetMasterObject(S.points);
+          labels = new TpwPoints(S.form.get());
+          labels->SetDrawForm(S.box);
+          texts = new TpwText(S.form.get());
+          texts->SetDrawForm(S.box);
+        }) {
+    TCustomGenerator* g = scene.points->Generator();
+    g->SetShape(stEllipse);
+    g->SetWidth(10);
+    g->SetHeight(10);
+    g->SetHotspotX(5);
+    g->SetHotspotY(5);
+    labels->Generator()->SetWidth(16);
+    labels->Generator()->SetHeight(6);
+    texts->Generator()->Font()->SetHeight(12);
+  }
+
+  int Uniform(int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(random); }
+  bool Chance(int Percent) { return Uniform(0, 99) < Percent; }
+  TLayerModule& Module() { return *layers; }
+
+  std::vector<TpwObject*> All() {
+    std::vector<TpwObject*> all;
+    for (Integer l = 1; l <= 3; ++l)
+      for (Integer i = 0; i < layers->GetLayer(l)->Count(); ++i)
+        if (TpwObject* obj = layers->GetLayer(l)->Objects(i)) all.push_back(obj);
+    return all;
+  }
+  // Any object of a kind, nil when there is none.
+  TpwObject* Any(const TpwCreator* Of = nullptr) {
+    std::vector<TpwObject*> some;
+    for (TpwObject* obj : All())
+      if (Of == nullptr || obj->Creator() == Of) some.push_back(obj);
+    return some.empty() ? nullptr : some[static_cast<std::size_t>(Uniform(0, static_cast<int>(some.size()) - 1))];
+  }
+  TPoint Somewhere() { return {Uniform(-100, 900), Uniform(-100, 700)}; }
+
+  void OnLayer(Integer Layer) { layers->SetActiveLayer(Layer); }
+
+  TpwObject* AddNode() {
+    OnLayer(2);
+    return scene.points->CreateObjectAt(Somewhere());
+  }
+  TpwObject* AddPipe() {
+    OnLayer(1);
+    TpwObject* from = Any(scene.points);
+    TpwObject* to = Any(scene.points);
+    auto* pipe = static_cast<TLineObj*>(pipes->NewObject());
+    if (from != nullptr && Chance(85)) {
+      pipe->SetMaster(from);
+    } else {
+      pipe->SetPosition(Somewhere());
+    }
+    if (to != nullptr && to != from && Chance(85)) {
+      pipe->SetEndMaster(to);
+    } else {
+      const TPoint p = Somewhere();
+      pipe->SetX2(p.X);
+      pipe->SetY2(p.Y);
+    }
+    pipes->InsertObject(pipe);
+    return pipe;
+  }
+  // A label of a node, a pipe or another label, or a text of any of them.
+  TpwObject* AddLabel() {
+    OnLayer(3);
+    TpwObject* master = Any();
+    const bool text = Chance(30);
+    TpwObject* obj = (text ? static_cast<TCustomPoints*>(texts) : labels)->CreateObjectAt(Somewhere());
+    if (text) obj->SetText(Chance(50) ? "P" + std::to_string(Uniform(1, 999)) : "Node");
+    if (master != nullptr && master != obj && Chance(80)) {
+      obj->SetMaster(master);
+      obj->MoveBy({Uniform(-20, 20), Uniform(-20, 20)});
+    }
+    return obj;
+  }
+
+  void NewDrawing() {
+    focus = nullptr;
+    layers->Clear();
+    for (Integer l = 1; l <= 3; ++l) layers->GetLayer(l)->SetVisible(true);
+    const int n = Uniform(0, 40);
+    for (int i = 0; i < n; ++i) AddNode();
+    const int m = Uniform(0, 40);
+    for (int i = 0; i < m; ++i) AddPipe();
+    const int k = Uniform(0, 30);
+    for (int i = 0; i < k; ++i) AddLabel();
+  }
+
+  void Edit() {
+    focus = Any();
+    if (focus == nullptr) {
+      focus = AddNode();
+      return;
+    }
+    switch (Uniform(0, 11)) {
+      case 0: focus = AddNode(); break;
+      case 1: focus = AddPipe(); break;
+      case 2: focus = AddLabel(); break;
+      case 3:
+      case 4: {
+        // A node dragged as the select tool drags it, or any object moved by an application.
+        TpwObject* node = Any(scene.points);
+        if (node != nullptr) focus = node;
+        focus->BeginMove();
+        focus->MoveBy({Uniform(-120, 120), Uniform(-120, 120)});
+        focus->EndMove();
+        break;
+      }
+      case 5: focus->SetPosition(Somewhere()); break;
+      case 6:
+        focus->Select(0);
+        layers->DeleteSelected();
+        focus = nullptr;
+        break;
+      case 7: layers->GetLayer(Uniform(1, 3))->SetVisible(Chance(50)); break;
+      case 8: LineTolerance = static_cast<Word>(Uniform(1, 30)); break;
+      case 9: focus->SetText("T" + std::to_string(Uniform(0, 99999))); break;
+      case 10: focus->ShowHandles(Chance(60)); break;
+      case 11: layers->BringToFront(focus, Chance(50)); break;
+    }
+  }
+
+  // Mostly at the edited object and at what follows it.
+  TRect Probe() {
+    std::vector<TpwObject*> all = All();
+    if (!all.empty() && Chance(70)) {
+      TpwObject* at = focus != nullptr && Chance(50) ? focus : all[static_cast<std::size_t>(Uniform(0, static_cast<int>(all.size()) - 1))];
+      TRect b;
+      at->MarginBounds(b);
+      NormalizeRect(b);
+      const int x = Uniform(b.Left - 4, b.Right + 4);
+      const int y = Uniform(b.Top - 4, b.Bottom + 4);
+      return {x, y, x + Uniform(0, 3), y + Uniform(0, 3)};
+    }
+    const TPoint p = Somewhere();
+    return {p.X, p.Y, p.X + Uniform(0, 80), p.Y + Uniform(0, 80)};
+  }
+
+  std::mt19937& random;
+  TLayerModule* layers = nullptr;
+  TLineDepends* pipes = nullptr;
+  TpwPoints* labels = nullptr;
+  TpwText* texts = nullptr;
+  Scene scene;
+  TpwObject* focus = nullptr;
+};
+
+}  // namespace
+
+TEST(ObjectIndex, NetworksOnLayersMatchThePlainWalkAcrossMovesDeletionsAndTolerances) {
+  std::mt19937 random(20261216);
+  NetworkScene s(random);
+  const Word tolerance = LineTolerance;
+  long askedIndexed = 0;
+  long askedPlain = 0;
+  for (int drawing = 0; drawing < 300; ++drawing) {
+    s.NewDrawing();
+    for (int step = 0; step < 20; ++step) {
+      if (s.Chance(60)) s.Edit();
+      const TRect probe = s.Probe();
+      for (const bool backwards : {true, false}) {
+        std::vector<TpwObject*> seen[2];
+        for (const bool indexed : {false, true}) {
+          s.Module().SetIndexed(indexed);
+          long& asked = indexed ? askedIndexed : askedPlain;
+          auto test = [&](TpwObject* Obj, void*) {
+            ++asked;
+            if (Findable(Obj, probe)) seen[indexed].push_back(Obj);
+            return false;
+          };
+          if (backwards)
+            s.Module().FindObjectBackIn(probe, nullptr, test);
+          else
+            s.Module().FindObjectIn(probe, nullptr, test);
+        }
+        ASSERT_EQ(seen[1], seen[0]) << "drawing " << drawing << " step " << step;
+      }
+    }
+  }
+  LineTolerance = tolerance;
+  EXPECT_LT(askedIndexed * 2, askedPlain);
+}
+
+// A drag of one node in a large network files the node and what follows it again, and leaves
+// the rest of the grid as it was built.
+TEST(ObjectIndex, MovingANodeFilesItAndItsFollowersWithoutRebuilding) {
+  std::mt19937 random(5);
+  NetworkScene s(random);
+  std::vector<TpwObject*> nodes;
+  s.OnLayer(2);
+  for (Integer i = 0; i < 3000; ++i) nodes.push_back(s.scene.points->CreateObjectAt({(i % 60) * 30, (i / 60) * 30}));
+  s.OnLayer(1);
+  std::vector<TLineObj*> pipes;
+  for (Integer i = 0; i + 1 < 3000; ++i) {
+    auto* pipe = static_cast<TLineObj*>(s.pipes->NewObject());
+    pipe->SetMaster(nodes[static_cast<std::size_t>(i)]);
+    pipe->SetEndMaster(nodes[static_cast<std::size_t>(i + 1)]);
+    s.pipes->InsertObject(pipe);
+    pipes.push_back(pipe);
+  }
+  s.OnLayer(3);
+  TpwObject* label = s.labels->CreateObjectAt({0, 0});
+  label->SetMaster(pipes[100]);
+  auto hits = [&](Integer x, Integer y) {
+    std::vector<TpwObject*> found;
+    const TRect probe{x, y, x + 1, y + 1};
+    s.Module().FindObjectIn(probe, nullptr, [&](TpwObject* obj, void*) {
+      if (obj->HitRect(probe)) found.push_back(obj);
+      return false;
+    });
+    return found;
+  };
+  auto has = [](const std::vector<TpwObject*>& V, const TpwObject* Obj) {
+    return std::find(V.begin(), V.end(), Obj) != V.end();
+  };
+  TpwObject* node = nodes[101];  // at (1230, 30), between pipes 100 and 101
+  ASSERT_TRUE(has(hits(1230, 30), node));
+  const Cardinal builds[3] = {s.Module().GetLayer(1)->Index()->Builds(), s.Module().GetLayer(2)->Index()->Builds(),
+                              s.Module().GetLayer(3)->Index()->Builds()};
+  for (int step = 0; step < 50; ++step) {
+    node->BeginMove();
+    node->MoveBy({10, 20});
+    node->EndMove();
+  }
+  // The node now sits at (1730, 1030); pipe 100 runs to it from (1200, 30), pipe 101 on to (1260, 30).
+  EXPECT_TRUE(has(hits(1730, 1030), node));
+  EXPECT_FALSE(has(hits(1230, 30), node));
+  TPoint middle;
+  label->GetPosition(middle);
+  EXPECT_TRUE(has(hits(middle.X, middle.Y), label)) << middle.X << ", " << middle.Y;
+  EXPECT_TRUE(has(hits(1465, 530), pipes[100]));
+  EXPECT_TRUE(has(hits(1495, 530), pipes[101]));
+  EXPECT_FALSE(has(hits(1245, 30), pipes[100]));
+  for (Integer l = 1; l <= 3; ++l) EXPECT_EQ(s.Module().GetLayer(l)->Index()->Builds(), builds[l - 1]) << "layer " << l;
 }
