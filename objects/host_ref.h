@@ -3,8 +3,9 @@
 // Guarded references to the hosts of lower floors. A floor reaches the one above only through an
 // interface it declares itself (objects ask their creator, box and document; the box asks its
 // tools), and what implements the interface can be freed before whoever refers to it. Such a
-// reference reads nil from the moment the implementer's host part is destroyed, which happens
-// before the component under it starts to go: a half-destroyed creator or box is never reached.
+// reference reads nil from the moment the implementer's host part is destroyed. Implementers
+// name the interface after their component base, so that part goes before the component starts
+// to: a creator or box whose component destructors run is no longer reached.
 
 #include <cstddef>
 
