@@ -4,9 +4,6 @@
 
 #include "geometry/shared_types.h"
 
-Integer AppID = 0;
-Word VersionWord = 0x1000;
-
 namespace {
 Integer AbsoluteWord() { return std::abs(static_cast<Integer>(static_cast<SmallInt>(VersionWord))); }
 }  // namespace

@@ -9,7 +9,6 @@
 #include "objects/line_object.h"
 #include "objects/object_records.h"
 #include "platform/core/exceptions.h"
-#include "surface/draw_box.h"
 
 TpwDataMod::TpwDataMod(TComponent* AOwner)
     : TEnvironment(AOwner), FSelectedList(std::make_unique<TCapList>()) {
@@ -286,10 +285,20 @@ Word TpwDataMod::NextNumber(Word CounterIndex) {
   return ++FCounters[CounterIndex];
 }
 
+// --- What objects ask of the document -----------------------------------------------------------
+
+TpwDataMod* TpwDataMod::DataModule() { return this; }
+TpwObject* TpwDataMod::FindLinkedObject(Integer PackedLink) { return FindObjectByID(PackedLink); }
+void TpwDataMod::ObjectSelected(TpwObject* Obj) { SelectObject(Obj); }
+void TpwDataMod::ObjectUnselected(TpwObject* Obj) { UnselectObject(Obj); }
+void TpwDataMod::ObjectMarked(TpwObject* Obj) { MarkObject(Obj); }
+Word TpwDataMod::NextObjectNumber(Word CounterIndex) { return NextNumber(CounterIndex); }
+void TpwDataMod::ObjectChangedArea(const TRect& R) { AddChangedRect(R); }
+
 // --- The changed area -----------------------------------------------------------------------------
 
 void TpwDataMod::RefreshChanged() {
-  if (TCustomDrawBox* box = DrawForm()) box->InvalidateChanged();
+  if (TBoxHost* box = DrawFormHost()) box->InvalidateChanged();
   ResetChangedRect();
 }
 
@@ -315,5 +324,5 @@ TLayerClass TpwDataMod::LayerClass() {
 
 
 void TpwDataMod::ForgetFoundObject() {
-  if (TCustomDrawBox* box = DrawForm()) box->SetFoundObject(nullptr);
+  if (TBoxHost* box = DrawFormHost()) box->ForgetFoundObject();
 }

@@ -13,6 +13,7 @@
 
 #include "document/object_list.h"
 #include "objects/object_base.h"
+#include "objects/object_host.h"
 #include "document/environment.h"
 
 struct TObjectPos {
@@ -46,7 +47,7 @@ using TFileVersionEvent = std::function<void(const TpwFileHeader& FileHeader, bo
 using TFileStreamEvent = std::function<void(TStream& Stream, bool Loading)>;
 using TCounters = std::vector<Word>;
 
-class TpwDataMod : public TEnvironment {
+class TpwDataMod : public TEnvironment, public TDocumentHost {
 public:
   explicit TpwDataMod(TComponent* AOwner);
   ~TpwDataMod() override;
@@ -91,7 +92,7 @@ public:
   virtual void InvalidateIndexes();
   // Tells the object indexes that Obj moved or changed its shape, and with it every object that
   // follows it (slaves and attached lines, and theirs in turn, in any layer).
-  void ObjectBoundsChanged(TpwObject* Obj);
+  void ObjectBoundsChanged(TpwObject* Obj) override;
   // Whether the area operations use the object indexes (on by default).
   bool Indexed() const { return FIndexed; }
   void SetIndexed(bool Value) { FIndexed = Value; }
@@ -105,9 +106,18 @@ public:
 
   TpwObject* FindObjectByID(Integer ID);
 
+  // What its objects ask of the document.
+  TpwDataMod* DataModule() override;
+  TpwObject* FindLinkedObject(Integer PackedLink) override;
+  void ObjectSelected(TpwObject* Obj) override;
+  void ObjectUnselected(TpwObject* Obj) override;
+  void ObjectMarked(TpwObject* Obj) override;
+  Word NextObjectNumber(Word CounterIndex) override;
+  void ObjectChangedArea(const TRect& R) override;
   // What an object says as it is freed (from its destructor): it leaves the selection and the
   // drawing box, and whatever hangs on it lets go where it stands.
-  void ObjectGone(TpwObject* Obj);
+  void ObjectGone(TpwObject* Obj) override;
+
   // Objects about to be freed together: each object that stays and hangs on one of them lets
   // go where it stands (a slave becomes free, a line end unattached), in one walk over the
   // document, hidden layers included.

@@ -7,14 +7,10 @@
 
 #include "document/data_mod.h"
 #include "document/tool_map.h"
+#include "objects/object_host.h"
 #include "objects/object_records.h"
 #include "platform/core/exceptions.h"
 #include "platform/ui/dialogs.h"
-#include "surface/draw_box.h"
-#include "tools/creators.h"
-
-TpwFileHeader CurrentFileHeader;
-bool SaveAborted = false;
 
 // --- The header -------------------------------------------------------------------------------
 
@@ -24,12 +20,6 @@ void ResetFileHeader() {
   CurrentFileHeader.AppVersion = VersionWord;
   CurrentFileHeader.FormatTag = 0x4000;
 }
-
-// The version is stored negated so that old headerless files, which begin with a small
-// non-negative counter, can be told apart by the sign alone.
-bool FileVersionAtLeast(Integer V) { return Integer{CurrentFileHeader.FileVersion} <= -V; }
-
-bool FileVersionBelow(Integer V) { return !FileVersionAtLeast(V); }
 
 void WriteFileHeader(TStream& Stream, const TpwFileHeader& Header) {
   Stream.WriteSmallInt(Header.FileVersion);
@@ -50,17 +40,23 @@ TpwFileHeader AssumedOldHeader() { return TpwFileHeader{-0x1200, 0, 0, static_ca
 
 // --- Creators by tool ID and by name ------------------------------------------------------------
 
-TpwCreator* FindCreator(TComponent* Owner, SmallInt ID) {
+// Creators are the components that are creator hosts.
+TCreatorHost* FindCreatorHost(TComponent* Owner, SmallInt ID) {
   if (Owner == nullptr) return nullptr;
   if (ID >= 0) {
     if (ID >= Owner->ComponentCount()) return nullptr;
-    return dynamic_cast<TpwCreator*>(Owner->Components(ID));
+    return dynamic_cast<TCreatorHost*>(Owner->Components(ID));
   }
   for (Integer i = Owner->ComponentCount() - 1; i >= 0; --i) {
-    auto* creator = dynamic_cast<TpwCreator*>(Owner->Components(i));
+    auto* creator = dynamic_cast<TCreatorHost*>(Owner->Components(i));
     if (creator != nullptr && static_cast<SmallInt>(creator->ToolID()) == ID) return creator;
   }
   return nullptr;
+}
+
+TpwCreator* FindCreator(TComponent* Owner, SmallInt ID) {
+  TCreatorHost* creator = FindCreatorHost(Owner, ID);
+  return creator != nullptr ? creator->CreatorObject() : nullptr;
 }
 
 namespace {
@@ -79,8 +75,9 @@ bool SameName(const std::string& A, const std::string& B) {
 Integer ToolIDByName(TComponent* Owner, const std::string& Name) {
   if (Owner == nullptr) return NoToolID;
   for (Integer i = Owner->ComponentCount() - 1; i >= 0; --i) {
-    auto* creator = dynamic_cast<TpwCreator*>(Owner->Components(i));
-    if (creator != nullptr && SameName(creator->Name(), Name))
+    TComponent* component = Owner->Components(i);
+    auto* creator = dynamic_cast<TCreatorHost*>(component);
+    if (creator != nullptr && SameName(component->Name(), Name))
       return static_cast<SmallInt>(creator->ToolID());
   }
   return NoToolID;
@@ -102,12 +99,12 @@ public:
 
 // Whether any object of the module, on any layer, was made by Creator. The walk leaves the
 // module's state and search position as they were.
-bool HoldsObjectsOf(TpwDataMod& Module, const TpwCreator* Creator) {
+bool HoldsObjectsOf(TpwDataMod& Module, const TCreatorHost* Creator) {
   const Byte state = Module.ModuleState();
   Module.SetModuleState(state | msAllLayers);
   bool found = false;
   Module.ForEachObject(nullptr, [&](TpwObject* Obj, void*) {
-    found = found || (Obj->Creator() == Creator && !Obj->HasFlag(ofDeleted));
+    found = found || (Obj->CreatorHost() == Creator && !Obj->HasFlag(ofDeleted));
   });
   Module.SetModuleState(state);
   return found;
@@ -118,9 +115,10 @@ void WriteComponentMap(TStream& Stream, TComponent* Owner, TpwDataMod& Module) {
   TMemoryStream entries;
   if (Owner != nullptr) {
     for (Integer i = 0; i < Owner->ComponentCount(); ++i) {
-      auto* creator = dynamic_cast<TpwCreator*>(Owner->Components(i));
+      TComponent* component = Owner->Components(i);
+      auto* creator = dynamic_cast<TCreatorHost*>(component);
       if (creator == nullptr || (!creator->MapWhenUnused() && !HoldsObjectsOf(Module, creator))) continue;
-      const std::string& name = creator->Name();
+      const std::string& name = component->Name();
       entries.WriteInteger(static_cast<Integer>(name.size()));
       entries.WriteBuffer(name.data(), static_cast<Int64>(name.size()));
       entries.WriteInteger(static_cast<SmallInt>(creator->ToolID()));
@@ -249,7 +247,7 @@ void TpwDataMod::GuardedLoad(TStream& Stream, const TBodyReader& ReadBody) {
   struct TMapperScope {
     ~TMapperScope() { FreeCurrentMapper(); }
   } mapperScope;
-  if (TCustomDrawBox* box = DrawForm()) CurrentScale = box->ScaleSetting();
+  if (TBoxHost* box = DrawFormHost()) CurrentScale = box->ScaleSetting();
   const TCounters oldCounters = FCounters;
   bool sectionTried = false;
   FBodyRead = false;
@@ -315,7 +313,7 @@ void TpwDataMod::LinkObjects(TpwLayer& Layer) {
 // The old and the new drawing may differ anywhere, so both areas are repainted; the selection
 // and the found object name objects that are about to be freed.
 void TpwDataMod::DocumentReplaced(const TRect& OldExtent) {
-  if (TCustomDrawBox* box = DrawForm()) box->IncludeScrollState(bsScrollRangeStale);
+  if (TBoxHost* box = DrawFormHost()) box->ScrollRangeStale();
   TRect newExtent;
   GetExtent(newExtent);
   FChangedRect = OldExtent;

@@ -6,27 +6,16 @@
 
 #include <string>
 
+#include "geometry/file_header.h"
 #include "geometry/process_state.h"
 #include "platform/core/classes.h"
 #include "platform/core/streams.h"
 
 class TpwCreator;
-
-struct TpwFileHeader {
-  SmallInt FileVersion = 0;  // the format version, negated
-  SmallInt AppID = 0;
-  Word AppVersion = 0;
-  Word FormatTag = 0;
-};
-
-// The format written now.
-inline constexpr Integer CurrentFileFormat = 0x4201;
+class TCreatorHost;
 
 // CurrentFileHeader := the header of a file written now by this application.
 void ResetFileHeader();
-// The stored format is V or later (the negated version is -V or smaller).
-bool FileVersionAtLeast(Integer V);
-bool FileVersionBelow(Integer V);
 void WriteFileHeader(TStream& Stream, const TpwFileHeader& Header);
 // Reads 8 bytes; a stream shorter than that raises EReadError.
 void ReadFileHeader(TStream& Stream, TpwFileHeader& Header);
@@ -36,6 +25,8 @@ TpwFileHeader AssumedOldHeader();
 // The creator a tool ID names: non-negative IDs are component indices, negative ones are matched
 // against the creators' own tool IDs from the last component to the first.
 TpwCreator* FindCreator(TComponent* Owner, SmallInt ID);
+// The same creator as the floors below the tools see it.
+TCreatorHost* FindCreatorHost(TComponent* Owner, SmallInt ID);
 // The tool ID of the owner's creator of that name (ignoring case), 2147483647 when there is none.
 Integer ToolIDByName(TComponent* Owner, const std::string& Name);
 inline constexpr Integer NoToolID = 2147483647;

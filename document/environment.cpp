@@ -1,17 +1,23 @@
 #include "document/environment.h"
 
-#include "surface/draw_box.h"
+#include "objects/object_host.h"
 
-TCustomDrawBox* TEnvironment::DrawForm() const { return FDrawForm.Get(); }
+TCustomDrawBox* TEnvironment::DrawForm() const {
+  TBoxHost* box = FDrawForm.Get();
+  return box != nullptr ? box->DrawBox() : nullptr;
+}
 
-void TEnvironment::SetDrawForm(TCustomDrawBox* Value) { FDrawForm = Value; }
+TBoxHost* TEnvironment::DrawFormHost() const { return FDrawForm.Get(); }
+
+void TEnvironment::SetDrawForm(TBoxHost* Value) { FDrawForm = Value; }
 
 void TEnvironment::Notification(TComponent* AComponent, TOperation Operation) {
   TComponent::Notification(AComponent, Operation);
   if (!ComponentState().Contains(csDesigning)) return;
-  if (Operation == opRemove && AComponent == FDrawForm.Get()) {
+  // The drawing box is the one component that is a box host.
+  if (Operation == opRemove && FDrawForm.Get() != nullptr && dynamic_cast<TBoxHost*>(AComponent) == FDrawForm.Get()) {
     SetDrawForm(nullptr);
   } else if (Operation == opInsert && FDrawForm.Get() == nullptr) {
-    if (auto* box = dynamic_cast<TCustomDrawBox*>(AComponent)) SetDrawForm(box);
+    if (auto* box = dynamic_cast<TBoxHost*>(AComponent)) SetDrawForm(box);
   }
 }

@@ -3,9 +3,11 @@
 // The base of every non-visual component that works on a drawing box: data modules, printers and
 // mouse tools. A component belongs to a box when its DrawForm names the box.
 
+#include "objects/host_ref.h"
 #include "platform/core/classes.h"
 
 class TCustomDrawBox;
+class TBoxHost;
 
 class TEnvironment : public TComponent {
 public:
@@ -13,7 +15,10 @@ public:
 
   // Nil once the box is freed.
   TCustomDrawBox* DrawForm() const;
-  virtual void SetDrawForm(TCustomDrawBox* Value);
+  // The box as the floors below it see it; nil once the box is freed.
+  TBoxHost* DrawFormHost() const;
+  // Takes the drawing box (which is a box host).
+  virtual void SetDrawForm(TBoxHost* Value);
 
 protected:
   // In the form designer the reference follows the boxes that come and go; at run time it is
@@ -21,5 +26,5 @@ protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:
-  TGuarded<TCustomDrawBox> FDrawForm;
+  THostRef<TBoxHost> FDrawForm;
 };

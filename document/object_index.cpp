@@ -7,11 +7,10 @@
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
 #include "objects/object_base.h"
+#include "objects/object_host.h"
 #include "objects/line_object.h"
 #include "objects/point_object.h"
-#include "surface/draw_box.h"
-#include "surface/grid.h"
-#include "tools/creators.h"
+#include "objects/shadows.h"
 
 namespace {
 
@@ -109,12 +108,12 @@ void TObjectIndex::Drop() {
   Invalidate();
 }
 
-TObjectIndex::TShapeKey TObjectIndex::KeyOf(const TpwCreator* Creator) {
+TObjectIndex::TShapeKey TObjectIndex::KeyOf(const TCreatorHost* Creator) {
   TShapeKey key;
   key.Creator = Creator;
   const TCustomGenerator* generator = Creator->Generator();
   key.Generator = generator;
-  key.Tag = Creator->Tag();
+  key.Tag = Creator->CreatorComponent()->Tag();
   key.RefPointEvent = static_cast<bool>(Creator->OnCalcRefPoint);
   if (generator == nullptr) return key;
   key.HotspotX = generator->HotspotX();
@@ -125,7 +124,7 @@ TObjectIndex::TShapeKey TObjectIndex::KeyOf(const TpwCreator* Creator) {
   key.Options = generator->Options().ToBits();
   key.Shape = static_cast<Byte>(generator->Shape());
   key.ClassFlags = generator->ClassFlags();
-  const TCustomDrawBox* box = Creator->DrawForm();
+  const TBoxHost* box = Creator->BoxHost();
   if (generator->HasOption(goShadows) && box != nullptr) {
     key.ShadowDX = box->Shadows()->dX();
     key.ShadowDY = box->Shadows()->dY();
@@ -145,7 +144,7 @@ bool TObjectIndex::Current(const TList& List) const {
   return true;
 }
 
-const TObjectIndex::TCreatorInfo& TObjectIndex::InfoFor(const TpwCreator* Creator) {
+const TObjectIndex::TCreatorInfo& TObjectIndex::InfoFor(const TCreatorHost* Creator) {
   if (FLastCreator < FCreators.size() && FCreators[FLastCreator].Key.Creator == Creator)
     return FCreators[FLastCreator];
   for (std::size_t i = 0; i < FCreators.size(); ++i) {
@@ -158,7 +157,7 @@ const TObjectIndex::TCreatorInfo& TObjectIndex::InfoFor(const TpwCreator* Creato
   // Objects see a creator that has gone as none.
   if (Creator != nullptr) {
     info.Key = KeyOf(Creator);
-    info.Alive = const_cast<TpwCreator*>(Creator);
+    info.Alive = const_cast<TCreatorHost*>(Creator);
     const TCustomGenerator* generator = Creator->Generator();
     if (generator == nullptr) {
       info.Measure = TMeasure::meVirtual;
@@ -186,7 +185,7 @@ bool TObjectIndex::Measure(TpwObject* Obj, TRect& Bounds) {
   static const TCapClass pointClass = TPointObj::StaticClass();
   static const TCapClass baseClass = TpwObject::StaticClass();
   static const TCapClass lineClass = TLineObj::StaticClass();
-  const TCreatorInfo& info = InfoFor(Obj->Creator());
+  const TCreatorInfo& info = InfoFor(Obj->CreatorHost());
   if (info.Measure == TMeasure::meUnindexed) return false;
   const TCapClass objClass = Obj->ClassType();
   if (objClass != pointClass && objClass != baseClass && objClass != lineClass) return false;

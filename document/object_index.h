@@ -24,10 +24,11 @@
 #include <vector>
 
 #include "geometry/shared_types.h"
+#include "objects/host_ref.h"
 #include "platform/core/classes.h"
 
 class TpwObject;
-class TpwCreator;
+class TCreatorHost;
 
 class TObjectIndex {
 public:
@@ -74,7 +75,7 @@ public:
 private:
   // What the bounds of one creator's objects depend on besides the objects themselves.
   struct TShapeKey {
-    const TpwCreator* Creator = nullptr;
+    const TCreatorHost* Creator = nullptr;
     const void* Generator = nullptr;
     Integer HotspotX = 0;
     Integer HotspotY = 0;
@@ -90,14 +91,14 @@ private:
     bool RefPointEvent = false;
     bool operator==(const TShapeKey&) const = default;
   };
-  static TShapeKey KeyOf(const TpwCreator* Creator);
+  static TShapeKey KeyOf(const TCreatorHost* Creator);
 
   // Which objects the grid holds and how their bounds are measured.
   enum class TMeasure : Byte { mePlainPoint, meVirtual, meUnindexed };
   struct TCreatorInfo {
     TShapeKey Key;
     // Reads nil once the creator is gone; a new creator at its address is not it.
-    TGuarded<TpwCreator> Alive;
+    THostRef<TCreatorHost> Alive;
     TMeasure Measure = TMeasure::meUnindexed;
     Integer MarginX = 0;
     Integer MarginY = 0;
@@ -122,7 +123,7 @@ private:
   // Learns who follows whom and marks every object of List as its own, without a grid.
   void Follow(TList& List);
   void Build(TList& List);
-  const TCreatorInfo& InfoFor(const TpwCreator* Creator);
+  const TCreatorInfo& InfoFor(const TCreatorHost* Creator);
   // The margin bounds of Obj, normalised; false when the object stays outside the grid.
   bool Measure(TpwObject* Obj, TRect& Bounds);
   Integer CellX(std::int64_t X) const;

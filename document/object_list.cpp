@@ -11,11 +11,10 @@
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
 #include "objects/object_base.h"
+#include "objects/object_host.h"
 #include "objects/object_records.h"
 #include "platform/core/exceptions.h"
 #include "platform/ui/menus.h"
-#include "surface/draw_box.h"
-#include "tools/creators.h"
 
 Integer ObjectZOrder(TpwObject* Obj) { return Obj->Generator()->ZOrder(); }
 
@@ -336,7 +335,7 @@ void TpwLayer::LoadObjects(TStream& Stream, TComponent* Owner) {
   while (toolID != LayerEndMarker) {
     if (Stream.Remaining() <= 0) Abort();
     if (CurrentMapper != nullptr) toolID = static_cast<SmallInt>(CurrentMapper->Translate(toolID));
-    TpwCreator* creator = FindCreator(Owner, toolID);
+    TCreatorHost* creator = FindCreatorHost(Owner, toolID);
     if (creator == nullptr) Abort();
     std::unique_ptr<TpwObject> obj(creator->NewObject());
     if (obj == nullptr) Abort();
@@ -547,9 +546,7 @@ void TpwLayer::SetVisible(bool B) {
   if (Count() == 0) return;
   // The layer knows no data module of its own; its objects reach it through their creator's box.
   // An object need not have a creator, and then it knows no box either.
-  TpwCreator* creator = Objects(0)->Creator();
-  TCustomDrawBox* box = creator != nullptr ? creator->DrawForm() : nullptr;
-  TpwDataMod* dataModule = box != nullptr ? box->DataModule() : nullptr;
+  TpwDataMod* dataModule = Objects(0)->GetDataModule();
   if (dataModule == nullptr) return;
   GetExtent(dataModule->ChangedRect());
   dataModule->RefreshChanged();

@@ -11,9 +11,7 @@
 #include "platform/core/text_file.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
-#include "tools/creators.h"
-
-TMapper* CurrentMapper = nullptr;
+#include "objects/object_host.h"
 
 namespace {
 
@@ -123,9 +121,10 @@ void WriteAppendix(TTextFile& File, TComponent* Form) {
   File.WriteLn("Replace the Error marks with Tool IDs from Version " + RunningVersion());
   if (Form == nullptr) return;
   for (Integer i = 0; i < Form->ComponentCount(); ++i) {
-    auto* creator = dynamic_cast<TpwCreator*>(Form->Components(i));
+    TComponent* component = Form->Components(i);
+    auto* creator = dynamic_cast<TCreatorHost*>(component);
     if (creator == nullptr) continue;
-    File.WriteLn(Format("%20s%5d", {creator->Name(), static_cast<SmallInt>(creator->ToolID())}));
+    File.WriteLn(Format("%20s%5d", {component->Name(), static_cast<SmallInt>(creator->ToolID())}));
   }
 }
 

@@ -9,8 +9,6 @@
 #include "platform/core/system.h"
 #include "platform/graphics/canvas.h"
 
-TScaleSetting* CurrentScale = nullptr;
-
 double UnitLength(TLenUnits Unit) {
   switch (Unit) {
     case Meter: return 1;

@@ -9,8 +9,6 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/system.h"
 
-TProgressHook* ProgressHook = nullptr;
-
 void MakeRect(Integer Left, Integer Top, Integer Right, Integer Bottom, TRect& R) {
   R = {Left, Top, Right, Bottom};
 }

@@ -4,14 +4,13 @@
 #include <cstdlib>
 #include <numbers>
 
-#include "document/drawing_file.h"
+#include "geometry/file_header.h"
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
+#include "objects/object_host.h"
 #include "objects/object_records.h"
 #include "platform/core/streams.h"
 #include "platform/graphics/canvas.h"
-#include "surface/draw_box.h"
-#include "tools/creators.h"
 
 using std::numbers::pi;
 
@@ -23,7 +22,6 @@ namespace {
 // drawing has short such chains; a damaged one may close a ring through an application's
 // reference-point handler. Past this depth an end reads as its stored coordinates.
 constexpr int MaxAttachedDepth = 64;
-thread_local int AttachedDepth = 0;
 
 struct TAttachedStep {
   TAttachedStep() { ++AttachedDepth; }
@@ -359,7 +357,7 @@ Byte TLineObj::Handles(const TPoint& P, Byte Mode) {
   } else if (Mode == 1) {
     TCursor cursor = crDefault;
     if (const Byte handle = HandleAt(P, cursor); handle != 0) {
-      if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(cursor);
+      if (TBoxHost* box = BoxHost()) box->ShowObjectCursor(cursor);
       ActiveHandle = handle;
       return 1;
     }

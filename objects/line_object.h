@@ -21,7 +21,7 @@ class TLineObj : public TPointObj {
   PW_OBJECT_CLASS(TLineObj)
 
 public:
-  explicit TLineObj(TpwCreator* ACreator) : TPointObj(ACreator) {}
+  explicit TLineObj(TCreatorHost* ACreator) : TPointObj(ACreator) {}
 
   void SetMaster(TpwObject* AMaster) override;
   double GetMeasureX() override;

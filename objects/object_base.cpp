@@ -4,16 +4,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "document/data_mod.h"
 #include "geometry/process_state.h"
 #include "geometry/scale_setting.h"
+#include "objects/object_host.h"
+#include "objects/shadows.h"
 #include "platform/core/exceptions.h"
 #include "platform/core/system.h"
 #include "platform/graphics/canvas.h"
-#include "surface/draw_box.h"
-#include "tools/creators.h"
-
-Byte ActiveHandle = 0;
 
 bool TObjectClassInfo::InheritsFrom(const TObjectClassInfo* Other) const {
   for (const TObjectClassInfo* c = this; c != nullptr; c = c->Parent)
@@ -23,16 +20,12 @@ bool TObjectClassInfo::InheritsFrom(const TObjectClassInfo* Other) const {
 
 TCapClass TpwObject::StaticClass() {
   static const TObjectClassInfo info{"TpwObject", nullptr,
-                                     [](TpwCreator* c) -> TpwObject* { return new TpwObject(c); }};
+                                     [](TCreatorHost* c) -> TpwObject* { return new TpwObject(c); }};
   return &info;
 }
 
 namespace {
 SmallInt LowWord(Integer V) { return static_cast<SmallInt>(static_cast<Word>(V & 0xFFFF)); }
-
-// Remembered slave positions are valid while a scope is open and nothing has moved since.
-std::uint64_t PositionEpoch = 1;
-int OpenPositionScopes = 0;
 
 // Far more levels than any drawing holds; a ring of masters made at run time ends here.
 constexpr std::size_t MaxChainDepth = std::size_t{1} << 20;
@@ -47,13 +40,10 @@ TPositionScope::~TPositionScope() { --OpenPositionScopes; }
 void TpwObject::PositionsChanged() { ++PositionEpoch; }
 
 namespace {
-LongWord NextSerial() {
-  static LongWord last = 0;
-  return ++last;
-}
+LongWord NextSerial() { return ++LastObjectSerial; }
 }  // namespace
 
-TpwObject::TpwObject(TpwCreator* ACreator) : FCreator(ACreator), FSerial(NextSerial()) {
+TpwObject::TpwObject(TCreatorHost* ACreator) : FCreator(ACreator), FSerial(NextSerial()) {
   if (TCustomGenerator* generator = Generator()) generator->IncObjectCount();
 }
 
@@ -61,15 +51,20 @@ TpwObject::TpwObject(TpwCreator* ACreator) : FCreator(ACreator), FSerial(NextSer
 // and the found object, and whatever hangs on it lets go, before the memory can be taken by
 // another object.
 TpwObject::~TpwObject() {
-  if (TpwDataMod* module = GetDataModule()) module->ObjectGone(this);
+  if (TDocumentHost* document = DocumentHost()) document->ObjectGone(this);
   // A creator that went before its objects took its generator along: nothing to count down.
   if (TCustomGenerator* generator = Generator()) generator->DecObjectCount();
 }
 
-TpwCreator* TpwObject::Creator() const { return FCreator.Get(); }
+TpwCreator* TpwObject::Creator() const {
+  TCreatorHost* creator = FCreator.Get();
+  return creator != nullptr ? creator->CreatorObject() : nullptr;
+}
+
+TCreatorHost* TpwObject::CreatorHost() const { return FCreator.Get(); }
 
 TCustomGenerator* TpwObject::Generator() const {
-  const TpwCreator* creator = FCreator.Get();
+  const TCreatorHost* creator = FCreator.Get();
   return creator != nullptr ? creator->Generator() : nullptr;
 }
 
@@ -77,11 +72,21 @@ TCustomGenerator* TpwObject::Generator() const {
 
 Word TpwObject::GetToolID() const { return FCreator != nullptr ? FCreator->ToolID() : 0; }
 
-TCustomDrawBox* TpwObject::GetDrawBox() const { return FCreator != nullptr ? FCreator->DrawForm() : nullptr; }
+TBoxHost* TpwObject::BoxHost() const { return FCreator != nullptr ? FCreator->BoxHost() : nullptr; }
+
+TDocumentHost* TpwObject::DocumentHost() const {
+  const TBoxHost* box = BoxHost();
+  return box != nullptr ? box->DocumentHost() : nullptr;
+}
+
+TCustomDrawBox* TpwObject::GetDrawBox() const {
+  TBoxHost* box = BoxHost();
+  return box != nullptr ? box->DrawBox() : nullptr;
+}
 
 TpwDataMod* TpwObject::GetDataModule() const {
-  TCustomDrawBox* box = GetDrawBox();
-  return box != nullptr ? box->DataModule() : nullptr;
+  TDocumentHost* document = DocumentHost();
+  return document != nullptr ? document->DataModule() : nullptr;
 }
 
 TpwObject* TpwObject::GetMaster() {
@@ -236,7 +241,8 @@ void TpwObject::GetHotspot(TPoint& P) const {
 }
 
 Integer TpwObject::CornerDivisor() const {
-  return FCreator != nullptr && FCreator->Tag() > 0 ? FCreator->Tag() : 2;
+  const Integer tag = FCreator != nullptr ? FCreator->CreatorComponent()->Tag() : 0;
+  return tag > 0 ? tag : 2;
 }
 
 // --- virtual operations ---------------------------------------------------------------------
@@ -417,7 +423,7 @@ void TpwObject::BeginMove() {
   if (CurrentScale != nullptr) CurrentScale->IncludeState(sfMoving);
   TRect bounds;
   MarginBounds(bounds);
-  if (TCustomDrawBox* box = GetDrawBox()) box->CheckExtent(bounds);
+  if (TBoxHost* box = BoxHost()) box->CheckExtent(bounds);
   Changed();
 }
 
@@ -446,12 +452,12 @@ void TpwObject::Rotate(const TPoint&, double) {}
 
 void TpwObject::Changed() {
   if (CurrentScale != nullptr && CurrentScale->HasState(sfScaleChanged)) ScaleChanged();
-  TpwDataMod* module = GetDataModule();
-  if (module == nullptr) return;
-  module->ObjectBoundsChanged(this);
+  TDocumentHost* document = DocumentHost();
+  if (document == nullptr) return;
+  document->ObjectBoundsChanged(this);
   TRect bounds;
   MarginBounds(bounds);
-  module->AddChangedRect(bounds);
+  document->ObjectChangedArea(bounds);
 }
 
 void TpwObject::ScaleChanged() {}
@@ -491,7 +497,7 @@ void TpwObject::DrawMarkShape() { DrawShape(); }
 void TpwObject::DrawMark() {
   TCanvas* canvas = ScaleCanvas();
   if (canvas == nullptr) return;
-  const TCustomDrawBox* box = GetDrawBox();
+  const TBoxHost* box = BoxHost();
   const TColor markColor = box != nullptr ? box->MarkColor() : clRed;
   TPen* pen = canvas->Pen();
   pen->SetWidth(Generator() != nullptr ? Generator()->Pen()->Width() : 1);
@@ -510,10 +516,10 @@ void TpwObject::DrawMark() {
 void TpwObject::SelectWith(Byte Mode) { Select(Mode); }
 
 void TpwObject::Select(Byte Mode) {
-  TpwDataMod* module = GetDataModule();
-  if (module == nullptr) return;
-  if (Mode == 0) module->SelectObject(this);
-  else if (Mode == 1) module->UnselectObject(this);
+  TDocumentHost* document = DocumentHost();
+  if (document == nullptr) return;
+  if (Mode == 0) document->ObjectSelected(this);
+  else if (Mode == 1) document->ObjectUnselected(this);
 }
 
 void TpwObject::ShowMark() {
@@ -524,7 +530,7 @@ void TpwObject::ShowMark() {
     return;
   }
   SelectWith(0);
-  if (TpwDataMod* module = GetDataModule()) module->MarkObject(nullptr);
+  if (TDocumentHost* document = DocumentHost()) document->ObjectMarked(nullptr);
 }
 
 void TpwObject::DrawOutline() {
@@ -563,7 +569,7 @@ void TpwObject::MarginBounds(TRect& R) {
   Integer my = 0;
   const TCustomGenerator* generator = Generator();
   if (generator != nullptr && generator->HasOption(goShadows)) {
-    if (const TCustomDrawBox* box = GetDrawBox()) {
+    if (const TBoxHost* box = BoxHost()) {
       mx = box->Shadows()->dX();
       my = box->Shadows()->dY();
     }
@@ -601,15 +607,15 @@ bool TpwObject::Intersects(const TRect& R, Byte Mode) {
 }
 
 Word TpwObject::NewID() {
-  TpwDataMod* module = GetDataModule();
+  TDocumentHost* document = DocumentHost();
   const TCustomGenerator* generator = Generator();
-  if (module != nullptr) FID = module->NextNumber(generator != nullptr ? generator->Counter() : 0);
+  if (document != nullptr) FID = document->NextObjectNumber(generator != nullptr ? generator->Counter() : 0);
   return FID;
 }
 
 void TpwObject::DrawShadow() {
   TCanvas* canvas = ScaleCanvas();
-  TCustomDrawBox* box = GetDrawBox();
+  const TBoxHost* box = BoxHost();
   TCustomGenerator* generator = Generator();
   if (canvas == nullptr || box == nullptr || generator == nullptr) return;
   const TShadows* shadows = box->Shadows();
@@ -629,11 +635,11 @@ void TpwObject::DrawShadow() {
 }
 
 void TpwObject::BoundsChanged() {
-  if (TpwDataMod* module = GetDataModule()) module->ObjectBoundsChanged(this);
+  if (TDocumentHost* document = DocumentHost()) document->ObjectBoundsChanged(this);
 }
 
 void TpwObject::InvalidateBounds() {
-  TCustomDrawBox* box = GetDrawBox();
+  TBoxHost* box = BoxHost();
   if (box == nullptr) return;
   TRect bounds;
   MarginBounds(bounds);

@@ -9,21 +9,28 @@
 #include <functional>
 #include <optional>
 #include <string>
+#include <type_traits>
 
+#include "geometry/process_state.h"
 #include "geometry/shared_types.h"
 #include "objects/generators.h"
+#include "objects/host_ref.h"
 #include "platform/graphics/gdi.h"
 
 class TpwObject;
 class TpwCreator;
 class TpwDataMod;
 class TCustomDrawBox;
+// What an object asks of its creator, its box and its document (objects/object_host.h).
+class TCreatorHost;
+class TBoxHost;
+class TDocumentHost;
 
 // A class reference: what a creator constructs.
 struct TObjectClassInfo {
   const char* ClassName;
   const TObjectClassInfo* Parent;
-  TpwObject* (*Construct)(TpwCreator* Creator);
+  TpwObject* (*Construct)(TCreatorHost* Creator);
   bool InheritsFrom(const TObjectClassInfo* Other) const;
 };
 using TCapClass = const TObjectClassInfo*;
@@ -37,9 +44,18 @@ using TCapClass = const TObjectClassInfo*;
 #define PW_OBJECT_CLASS_IMPL(Class, ParentClass)                                            \
   TCapClass Class::StaticClass() {                                                          \
     static const TObjectClassInfo info{#Class, ParentClass::StaticClass(),                  \
-                                       [](TpwCreator* c) -> TpwObject* { return new Class(c); }}; \
+                                       [](TCreatorHost* c) { return ConstructObject<Class>(c); }}; \
     return &info;                                                                           \
   }
+
+// Makes an object of Class for a creator. The classes of this floor take the creator as the host
+// they see; a class of a higher floor may take it as the TpwCreator it is, which the host hands
+// out (the host interface is complete wherever such a class is defined).
+template <class Class, class Host>
+TpwObject* ConstructObject(Host* Creator) {
+  if constexpr (std::is_constructible_v<Class, Host*>) return new Class(Creator);
+  else return new Class(Creator != nullptr ? Creator->CreatorObject() : nullptr);
+}
 
 // Flag bits of TpwObject::Flags.
 inline constexpr Word ofVisible = 0x0001;
@@ -76,9 +92,6 @@ struct TOutputInfo {
   Integer Reserved3 = 0;
 };
 
-// The handle a marked object's hit test found: 0 none, 9 the rotation handle.
-extern Byte ActiveHandle;
-
 // While a scope lives, each slave's position is worked out once and remembered, so a walk over
 // a chain of slaves costs one reference point per level rather than a walk up the chain per
 // object. Any change of a position, an offset or a master link forgets what was remembered.
@@ -97,7 +110,8 @@ public:
   virtual TCapClass ClassType() const { return StaticClass(); }
   bool InheritsFrom(TCapClass Class) const { return ClassType()->InheritsFrom(Class); }
 
-  explicit TpwObject(TpwCreator* ACreator);
+  // A creator passes itself; its objects reach everything above them through it.
+  explicit TpwObject(TCreatorHost* ACreator);
   ~TpwObject() override;
 
   // Virtual operations, in slot order.
@@ -154,6 +168,7 @@ public:
   // Plain state.
   // Nil once the creator is gone: objects may outlive it.
   TpwCreator* Creator() const;
+  TCreatorHost* CreatorHost() const;
   TCustomGenerator* Generator() const;
   Word ID() const { return FID; }
   void SetID(Word Value) { FID = Value; }
@@ -176,6 +191,9 @@ public:
   Word GetToolID() const;
   TpwDataMod* GetDataModule() const;
   TCustomDrawBox* GetDrawBox() const;
+  // The box and the document as the object sees them; nil while the object has none.
+  TBoxHost* BoxHost() const;
+  TDocumentHost* DocumentHost() const;
   // The master of a slave or attached object, else the object itself.
   TpwObject* GetMaster();
   bool IsShown() const;
@@ -237,7 +255,7 @@ protected:
   // Every link to Target is made through here or marks it the same way (ofLinkTarget).
   static void NoteLinkTarget(TpwObject* Target);
 
-  TGuarded<TpwCreator> FCreator;
+  THostRef<TCreatorHost> FCreator;
   Integer FX = 0;
   Integer FY = 0;
   TpwObject* FMaster = nullptr;

@@ -1,13 +1,10 @@
 #include "objects/object_records.h"
 
-#include "document/data_mod.h"
-#include "document/drawing_file.h"
+#include "geometry/file_header.h"
 #include "geometry/process_state.h"
 #include "objects/object_base.h"
+#include "objects/object_host.h"
 #include "platform/core/exceptions.h"
-#include "tools/creators.h"
-
-TRecordList* PasteMap = nullptr;
 
 namespace {
 
@@ -99,8 +96,8 @@ void TpwObject::ResolveLink(TpwObject*& Link, LongWord& Stored, Byte Mode) {
     return;
   }
   if (Stored == 0) return;
-  TpwDataMod* module = GetDataModule();
-  TpwObject* found = module != nullptr ? module->FindObjectByID(static_cast<Integer>(Stored)) : nullptr;
+  TDocumentHost* document = DocumentHost();
+  TpwObject* found = document != nullptr ? document->FindLinkedObject(static_cast<Integer>(Stored)) : nullptr;
   if (found != nullptr && ClosesRing(this, found)) found = nullptr;
   PositionsChanged();
   NoteLinkTarget(found);

@@ -4,22 +4,18 @@
 #include <memory>
 #include <numbers>
 
-#include "document/data_mod.h"
-#include "document/drawing_file.h"
+#include "geometry/file_header.h"
 #include "objects/object_records.h"
 #include "geometry/process_state.h"
 #include "geometry/record_list.h"
 #include "geometry/scale_setting.h"
+#include "objects/object_host.h"
 #include "platform/core/system.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
-#include "surface/draw_box.h"
-#include "surface/rotated_primitives.h"
-#include "tools/creators.h"
+#include "objects/rotated_primitives.h"
 
 using std::numbers::pi;
-
-Word LineTolerance = 8;
 
 PW_OBJECT_CLASS_IMPL(TPointObj, TpwObject)
 
@@ -201,7 +197,7 @@ void TPointObj::GetBounds(TRect& R) {
 // --- regions and hit tests ------------------------------------------------------------------
 
 HRGN TPointObj::CreateRegion(TRgnMode Mode) {
-  if (Creator() != nullptr && Creator()->OnObjectShapeRgn) return TpwObject::CreateRegion(Mode);
+  if (CreatorHost() != nullptr && CreatorHost()->OnObjectShapeRgn) return TpwObject::CreateRegion(Mode);
   if (IsRotated() && (Mode == rmLocal || Mode == rmDevice)) {
     TPointList outline;
     if (RotatedOutline(outline) > 0) {
@@ -231,9 +227,9 @@ bool TPointObj::HitLine(const TRect& R) {
 }
 
 bool TPointObj::HitShape(const TRect& R) {
-  if (Creator() != nullptr && Creator()->OnObjectCheckShape) {
+  if (CreatorHost() != nullptr && CreatorHost()->OnObjectCheckShape) {
     bool found = false;
-    Creator()->OnObjectCheckShape(this, R, found);
+    CreatorHost()->OnObjectCheckShape(this, R, found);
     return found;
   }
   const Integer left = GetLeft();
@@ -244,7 +240,7 @@ bool TPointObj::HitShape(const TRect& R) {
   if (normal.Width() == 0) normal.Right = SaturatedAdd(normal.Left, 1);
   if (normal.Height() == 0) normal.Bottom = SaturatedAdd(normal.Top, 1);
   const TCustomGenerator* generator = Generator();
-  const bool plainRectangle = (Creator() == nullptr || !Creator()->OnObjectShapeRgn) && generator != nullptr &&
+  const bool plainRectangle = (CreatorHost() == nullptr || !CreatorHost()->OnObjectShapeRgn) && generator != nullptr &&
                               (generator->Shape() == stRectangle || generator->Shape() == stRegion) && !IsRotated();
   bool hit = false;
   if (HasFlag(ofHandles) && Handles(local.TopLeft(), 1) != 0) {
@@ -262,8 +258,8 @@ bool TPointObj::HitShape(const TRect& R) {
   } else {
     hit = true;
   }
-  if (hit && Generator() != nullptr && Generator()->HasOption(goFndCursor) && GetDrawBox() != nullptr)
-    GetDrawBox()->SetCursor(Creator()->Cursor());
+  if (hit && Generator() != nullptr && Generator()->HasOption(goFndCursor) && BoxHost() != nullptr)
+    BoxHost()->ShowObjectCursor(CreatorHost()->FoundCursor());
   return hit;
 }
 
@@ -293,10 +289,10 @@ void TPointObj::RotationHandle(TPoint& P) {
 }
 
 void TPointObj::ResetBoxCursor() {
-  TCustomDrawBox* box = GetDrawBox();
+  TBoxHost* box = BoxHost();
   if (box == nullptr) return;
   const bool found = Generator() != nullptr && Generator()->HasOption(goFndCursor);
-  box->SetCursor(found && Creator() != nullptr ? Creator()->Cursor() : crArrow);
+  box->ShowObjectCursor(found && CreatorHost() != nullptr ? CreatorHost()->FoundCursor() : crArrow);
 }
 
 Byte TPointObj::Handles(const TPoint& P, Byte Mode) {
@@ -307,7 +303,7 @@ Byte TPointObj::Handles(const TPoint& P, Byte Mode) {
   if (Mode == 0) {
     if (TCanvas* canvas = ScaleCanvas()) canvas->Ellipse(handle.X - g, handle.Y - g, handle.X + g, handle.Y + g);
   } else if (Mode == 1 && std::abs(P.X - handle.X) <= g && std::abs(P.Y - handle.Y) <= g) {
-    if (TCustomDrawBox* box = GetDrawBox()) box->SetCursor(crRotate);
+    if (TBoxHost* box = BoxHost()) box->ShowObjectCursor(crRotate);
     ActiveHandle = RotationHandleCode;
     return 1;
   }
@@ -378,8 +374,8 @@ void TPointObj::DrawRegionFrame() {
 }
 
 void TPointObj::DrawShape() {
-  if (Creator() != nullptr && Creator()->OnObjectShape) {
-    Creator()->OnObjectShape(this);
+  if (CreatorHost() != nullptr && CreatorHost()->OnObjectShape) {
+    CreatorHost()->OnObjectShape(this);
     return;
   }
   if (IsRotated()) {
@@ -461,10 +457,10 @@ void TPointObj::Draw() {
     return;
   }
   if (generator->HasOption(goShadows)) DrawShadow();
-  Creator()->ApplyColors(this);
-  if (Creator()->OnObjectDraw) {
-    Creator()->ApplyColors(this);
-    Creator()->OnObjectDraw(this);
+  CreatorHost()->ApplyColors(this);
+  if (CreatorHost()->OnObjectDraw) {
+    CreatorHost()->ApplyColors(this);
+    CreatorHost()->OnObjectDraw(this);
   } else {
     DrawPictureFramed();
   }
@@ -473,13 +469,13 @@ void TPointObj::Draw() {
 void TPointObj::DrawObject() {
   TCustomGenerator* generator = Generator();
   if (generator != nullptr && generator->HasOption(goShadows)) DrawShadow();
-  if (Creator() != nullptr && Creator()->OnObjectDraw) {
-    Creator()->ApplyColors(this);
-    Creator()->OnObjectDraw(this);
+  if (CreatorHost() != nullptr && CreatorHost()->OnObjectDraw) {
+    CreatorHost()->ApplyColors(this);
+    CreatorHost()->OnObjectDraw(this);
   } else if (generator != nullptr && generator->HasPicture()) {
     DrawPictureClipped();
   } else {
-    if (Creator() != nullptr) Creator()->ApplyColors(this);
+    if (CreatorHost() != nullptr) CreatorHost()->ApplyColors(this);
     DrawShape();
   }
 }
@@ -584,7 +580,7 @@ void TPointObj::DrawPicture(bool Framed) {
   RestoreDC(dc, saved);
   canvas->Refresh();
   if (generator->Pen()->Style() != TPenStyle::psClear) {
-    Creator()->ApplyColors(this);
+    CreatorHost()->ApplyColors(this);
     canvas->Brush()->SetStyle(bsClear);
     MoveOriginToSelf();
     DrawShape();

@@ -8,8 +8,6 @@
 
 class TPointList;
 
-// Half-size of the probe around a click that line shapes are tested with, doubled.
-extern Word LineTolerance;
 // The code of the rotation handle in ActiveHandle.
 inline constexpr Byte RotationHandleCode = 9;
 // The screen cursor shown over a rotation handle.
@@ -19,7 +17,7 @@ class TPointObj : public TpwObject {
   PW_OBJECT_CLASS(TPointObj)
 
 public:
-  explicit TPointObj(TpwCreator* ACreator) : TpwObject(ACreator) {}
+  explicit TPointObj(TCreatorHost* ACreator) : TpwObject(ACreator) {}
 
   void SetMaster(TpwObject* AMaster) override;
   Integer GetLeft() override;

@@ -11,12 +11,12 @@
 #include "platform/graphics/gdi.h"
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/pictures.h"
+#include "objects/object_host.h"
 #include "platform/ui/cursors.h"
-#include "tools/creators.h"
 
 PW_OBJECT_CLASS_IMPL(TRotatedPic, TPointObj)
 
-TRotatedPic::TRotatedPic(TpwCreator* ACreator) : TPointObj(ACreator) {}
+TRotatedPic::TRotatedPic(TCreatorHost* ACreator) : TPointObj(ACreator) {}
 
 TRotatedPic::~TRotatedPic() = default;
 
@@ -63,12 +63,12 @@ void TRotatedPic::DrawObject() {
       DeleteObject(region);
     }
     UnmirrorMapping(dc, GetWidth(), GetHeight());
-    if (Creator() != nullptr) Creator()->ApplyColors(this);
+    if (CreatorHost() != nullptr) CreatorHost()->ApplyColors(this);
     DrawRaster();
   }
   canvas->Refresh();
   if (generator->Pen()->Style() != TPenStyle::psClear) {
-    if (Creator() != nullptr) Creator()->ApplyColors(this);
+    if (CreatorHost() != nullptr) CreatorHost()->ApplyColors(this);
     canvas->Brush()->SetStyle(bsClear);
     MoveOriginToSelf();
     DrawShape();

@@ -14,7 +14,7 @@ class TRotatedPic : public TPointObj {
   PW_OBJECT_CLASS(TRotatedPic)
 
 public:
-  explicit TRotatedPic(TpwCreator* ACreator);
+  explicit TRotatedPic(TCreatorHost* ACreator);
   ~TRotatedPic() override;
 
   void EndMove() override;

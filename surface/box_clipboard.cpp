@@ -15,7 +15,6 @@
 #include "platform/core/streams.h"
 #include "platform/ui/window.h"
 #include "surface/draw_box.h"
-#include "tools/creators.h"
 
 namespace {
 
@@ -161,7 +160,7 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
       CurrentFileHeader.FileVersion = static_cast<SmallInt>(stream.ReadWord());
       for (SmallInt toolID = static_cast<SmallInt>(stream.ReadWord()); toolID != EndMarker;
            toolID = static_cast<SmallInt>(stream.ReadWord())) {
-        TpwCreator* creator = FindCreator(Box.Owner(), toolID);
+        TCreatorHost* creator = FindCreatorHost(Box.Owner(), toolID);
         if (creator == nullptr || static_cast<Integer>(read.size()) >= MaxPastedObjects) {
           module->Counters() = counters;
           return {};

@@ -11,8 +11,6 @@
 #include "platform/core/exceptions.h"
 #include "platform/core/system.h"
 #include "platform/ui/forms.h"
-#include "tools/creators.h"
-#include "tools/mouse_tool.h"
 
 TCustomDrawBox::TCustomDrawBox(TComponent* AOwner)
     : TScrollPaint(AOwner),
@@ -38,8 +36,14 @@ TCustomDrawBox::~TCustomDrawBox() {
   ClipCursor(nullptr);
 }
 
-TMouseTool* TCustomDrawBox::ActiveTool() const { return FActiveTool.Get(); }
-void TCustomDrawBox::SetActiveTool(TMouseTool* Value) { FActiveTool = Value; }
+TMouseTool* TCustomDrawBox::ActiveTool() const {
+  TBoxTool* tool = FActiveTool.Get();
+  return tool != nullptr ? tool->MouseTool() : nullptr;
+}
+
+void TCustomDrawBox::SetActiveTool(TBoxTool* Value) { FActiveTool = Value; }
+
+TDocumentHost* TCustomDrawBox::DocumentHost() const { return FDataModule; }
 
 // The box frees only the module it made itself; one the application gives it stays the
 // application's, and the one the box made has no use once it is replaced.
@@ -84,7 +88,7 @@ void TCustomDrawBox::Loaded() {
   FPredefinePending = true;
   EnsureDataModule();
   CurrentScale = FScaleSetting.get();
-  ForEachTool([](TMouseTool* tool, bool&) { tool->BoxLoaded(); }, [](TMouseTool*) { return true; });
+  ForEachBoxTool([](TBoxTool* tool, bool&) { tool->BoxLoaded(); });
   FRuntimeLoaded = true;
   FLastClientSize = TPoint{ClientWidth(), ClientHeight()};
 }
@@ -210,8 +214,8 @@ void TCustomDrawBox::PaintContents() {
   if (AfterPaint) AfterPaint(this);
   if (Owner() != nullptr) {
     for (Integer i = 0; i < Owner()->ComponentCount(); ++i) {
-      auto* creator = dynamic_cast<TpwCreator*>(Owner()->Components(i));
-      if (creator != nullptr && creator->DrawForm() == this) creator->PaintFinished();
+      auto* creator = dynamic_cast<TCreatorHost*>(Owner()->Components(i));
+      if (creator != nullptr && creator->BoxHost() == this) creator->PaintFinished();
     }
   }
   ExcludeScrollState(ssScrolledX | ssScrolledY | ssUpdatingBars);
@@ -378,7 +382,7 @@ void TCustomDrawBox::EdgeAutoScroll(TPoint P) {
     ~TClearOnExit() { Box.ExcludeScrollState(bsAutoScrolling); }
   } clear{*this};
   const TScrollStep step = [this, edge] { (this->*(edge->Step))(); };
-  while (edge->Test(P, client) && FActiveTool != nullptr && FActiveTool->HasState(tsCaptured)) {
+  while (edge->Test(P, client) && FActiveTool != nullptr && FActiveTool->HoldsMouse()) {
     if (GetTickCount() - start > AutoScrollDelay) {
       start = GetTickCount();
       FActiveTool->AutoScrollStep(ClientToWorldPoint(P), step);
@@ -498,22 +502,28 @@ void TCustomDrawBox::ScaleChangedHandler(TObject*) {
 
 // --- tools ----------------------------------------------------------------------------------
 
-void TCustomDrawBox::ForEachTool(const TToolAction& Action, const TToolFilter& Filter) {
+// The mouse tools are the components that are box tools.
+void TCustomDrawBox::ForEachBoxTool(const std::function<void(TBoxTool* Tool, bool& Stop)>& Action) {
   if (Owner() == nullptr) return;
   bool stop = false;
   for (Integer i = 0; i < Owner()->ComponentCount() && !stop; ++i) {
-    auto* tool = dynamic_cast<TMouseTool*>(Owner()->Components(i));
-    if (tool != nullptr && tool->DrawForm() == this && Filter(tool)) Action(tool, stop);
+    auto* tool = dynamic_cast<TBoxTool*>(Owner()->Components(i));
+    if (tool != nullptr && tool->ToolBox() == this) Action(tool, stop);
   }
 }
 
+void TCustomDrawBox::ForEachTool(const TToolAction& Action, const TToolFilter& Filter) {
+  ForEachBoxTool([&](TBoxTool* tool, bool& stop) {
+    if (Filter(tool->MouseTool())) Action(tool->MouseTool(), stop);
+  });
+}
+
 void TCustomDrawBox::ActivateDefaultTool() {
-  ForEachTool(
-      [this](TMouseTool* tool, bool& stop) {
-        tool->Activate(this);
-        stop = true;
-      },
-      [](TMouseTool* tool) { return tool->Options().Contains(toDefaultTool); });
+  ForEachBoxTool([this](TBoxTool* tool, bool& stop) {
+    if (!tool->IsDefaultTool()) return;
+    tool->Activate(this);
+    stop = true;
+  });
 }
 
 // --- input ----------------------------------------------------------------------------------
@@ -535,7 +545,7 @@ void TCustomDrawBox::MouseDown(TMouseButton Button, TShiftState Shift, Integer X
 void TCustomDrawBox::MouseMove(TShiftState Shift, Integer X, Integer Y) {
   if (FActiveTool == nullptr || (ScrollState() & bsAutoScrolling) != 0) return;
   CurrentScale = FScaleSetting.get();
-  if (AutoScroll() && FActiveTool->HasState(tsCaptured)) EdgeAutoScroll({X, Y});
+  if (AutoScroll() && FActiveTool->HoldsMouse()) EdgeAutoScroll({X, Y});
   const TPoint p = ClientToWorldPoint({X, Y});
   if (FActiveTool != nullptr) FActiveTool->MouseMove(Shift, p);
   TScrollPaint::MouseMove(Shift, p.X, p.Y);
@@ -638,7 +648,7 @@ void TCustomDrawBox::Resize() {
   }
   FLastClientSize = size;
   TScrollPaint::Resize();
-  if (FActiveTool != nullptr && FActiveTool->HasState(tsCaptured)) ClipCursorToClient();
+  if (FActiveTool != nullptr && FActiveTool->HoldsMouse()) ClipCursorToClient();
 }
 
 // --- TpwDrawbox -----------------------------------------------------------------------------

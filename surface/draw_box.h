@@ -11,6 +11,8 @@
 
 #include "document/application_identity.h"
 #include "geometry/scale_setting.h"
+#include "objects/object_host.h"
+#include "surface/box_tool.h"
 #include "surface/grid.h"
 #include "surface/scroll_paint.h"
 
@@ -37,15 +39,16 @@ using TBoxObjectTest = std::function<bool(void* Data, TpwObject* Obj, void* Para
 using TToolAction = std::function<void(TMouseTool* Tool, bool& Stop)>;
 using TToolFilter = std::function<bool(TMouseTool* Tool)>;
 
-class TCustomDrawBox : public TScrollPaint {
+class TCustomDrawBox : public TScrollPaint, public TBoxHost {
 public:
   explicit TCustomDrawBox(TComponent* AOwner);
   ~TCustomDrawBox() override;
 
   // Nil once the tool is freed.
   TMouseTool* ActiveTool() const;
-  void SetActiveTool(TMouseTool* Value);
-  TScaleSetting* ScaleSetting() const { return FScaleSetting.get(); }
+  // Takes the tool (a mouse tool, which is a box tool) or nil.
+  void SetActiveTool(TBoxTool* Value);
+  TScaleSetting* ScaleSetting() const override { return FScaleSetting.get(); }
   TpwObject* FoundObject() const { return FFoundObject; }
   void SetFoundObject(TpwObject* Value) { FFoundObject = Value; }
   // Obj is being freed: neither the found object nor a box object names it any more.
@@ -62,9 +65,9 @@ public:
   void ZoomAt(const TPoint& P, double Factor);
   void SetScrollAnchor(bool Value) { FScrollAnchor = Value; }
   TpwGrid* Grid() const { return FGrid.get(); }
-  TColor MarkColor() const { return FMarkColor; }
+  TColor MarkColor() const override { return FMarkColor; }
   void SetMarkColor(TColor Value) { FMarkColor = Value; }
-  TShadows* Shadows() const { return FShadows.get(); }
+  TShadows* Shadows() const override { return FShadows.get(); }
   TpwDataMod* DataModule() const { return FDataModule; }
   void SetDataModule(TpwDataMod* Value);
   TpwApplication* Application() const { return FApplication.get(); }
@@ -85,9 +88,9 @@ public:
   virtual void ForEachBoxObject(const TRect& R, const TBoxObjectProc& Proc, void* Data);
   virtual TpwObject* FindBoxObject(void* Param, const TBoxObjectTest& Test, void* Data);
 
-  void InvalidateWorldRect(const TRect& R);
-  void InvalidateChanged();
-  void CheckExtent(const TRect& R);
+  void InvalidateWorldRect(const TRect& R) override;
+  void InvalidateChanged() override;
+  void CheckExtent(const TRect& R) override;
   void SetZoom(double Scale);
   void ResetScrollBars();
   void ClipCursorToClient();
@@ -108,6 +111,13 @@ public:
 
   void Loaded() override;
   void UpdateScrollRange() override;
+
+  // What objects and the document ask of the box.
+  TCustomDrawBox* DrawBox() override { return this; }
+  TDocumentHost* DocumentHost() const override;
+  void ShowObjectCursor(TCursor Value) override { SetCursor(Value); }
+  void ScrollRangeStale() override { IncludeScrollState(bsScrollRangeStale); }
+  void ForgetFoundObject() override { SetFoundObject(nullptr); }
 
 protected:
   void Notification(TComponent* AComponent, TOperation Operation) override;
@@ -132,8 +142,10 @@ private:
   void ScrollTowardStart(bool Horizontal);
   void ScrollTowardEnd(bool Horizontal);
   void UpdateRangeAxis(bool Horizontal, Integer Margin, TPoint& Range, TPoint& Pos);
+  // The box tools of the owner that work on this box, in component order, while Action lets go.
+  void ForEachBoxTool(const std::function<void(TBoxTool* Tool, bool& Stop)>& Action);
 
-  TGuarded<TMouseTool> FActiveTool;
+  THostRef<TBoxTool> FActiveTool;
   std::unique_ptr<TScaleSetting> FScaleSetting;
   TpwObject* FFoundObject = nullptr;
   TPoint FScrollAnchorPoint;

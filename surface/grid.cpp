@@ -92,10 +92,3 @@ void TpwGrid::Draw(const TRect& R) const {
     canvas->LineTo(ToCoordinate(Int64{R.Right} + a), ToCoordinate(y));
   }
 }
-
-TShadows::TShadows() : FBrush(std::make_unique<TBrush>()) {
-  FBrush->SetColor(clGray);
-  FBrush->SetStyle(TBrushStyle::bsSolid);
-}
-
-TShadows::~TShadows() = default;

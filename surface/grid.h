@@ -1,10 +1,12 @@
 #pragma once
 
-// The grid every drawing box draws under its objects and that tools snap to, and the settings of
-// the drop shadows objects draw behind themselves.
+// The grid every drawing box draws under its objects and that tools snap to. The settings of the
+// drop shadows objects draw behind themselves belong to the objects' floor (objects/shadows.h)
+// and are included for the box's users.
 
 #include <memory>
 
+#include "objects/shadows.h"
 #include "platform/core/classes.h"
 #include "platform/graphics/graphics.h"
 
@@ -44,22 +46,4 @@ private:
   Integer FIncHorz = 100;
   Integer FIncVert = 100;
   TCustomDrawBox* FBox;
-};
-
-class TShadows : public TPersistent {
-public:
-  TShadows();
-  ~TShadows() override;
-
-  Integer dX() const { return FdX; }
-  void SetdX(Integer Value) { FdX = Value; }
-  Integer dY() const { return FdY; }
-  void SetdY(Integer Value) { FdY = Value; }
-  TBrush* Brush() const { return FBrush.get(); }
-  void SetBrush(const TBrush* Value) { FBrush->Assign(Value); }
-
-private:
-  Integer FdX = 10;
-  Integer FdY = 7;
-  std::unique_ptr<TBrush> FBrush;
 };

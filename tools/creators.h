@@ -7,52 +7,56 @@
 #include <memory>
 
 #include "objects/object_base.h"
+#include "objects/object_host.h"
 #include "tools/mouse_tool.h"
 
-class TpwCreator : public TSaveTool {
+// The events its objects fire themselves (OnObjectShape, OnObjectDraw, OnObjectCheckShape,
+// OnCalcRefPoint, OnObjectShapeRgn) come with TCreatorHost, the side of the creator they see.
+class TpwCreator : public TSaveTool, public TCreatorHost {
 public:
   explicit TpwCreator(TComponent* AOwner);
   ~TpwCreator() override;
 
   bool CreateBoxObjects() const { return FCreateBoxObjects; }
   void SetCreateBoxObjects(bool Value) { FCreateBoxObjects = Value; }
-  TCustomGenerator* Generator() const { return FGenerator.get(); }
+  TCustomGenerator* Generator() const override { return FGenerator.get(); }
   // Whether drawing files name this creator in their component map even when the drawing holds
   // none of its objects (on by default). A creator an application adds to a published form
   // turns it off, so that drawings which do not use it keep the form's original map.
-  bool MapWhenUnused() const { return FMapWhenUnused; }
+  bool MapWhenUnused() const override { return FMapWhenUnused; }
   void SetMapWhenUnused(bool Value) { FMapWhenUnused = Value; }
 
   TObjectClassEvent OnObjectSetClass;
-  TObjectEvent OnObjectShape;
-  TObjectEvent OnObjectDraw;
   TObjectEvent OnObjectSetColors;
-  TObjectCheckEvent OnObjectCheckShape;
   TObjectEvent OnObjectSetData;
-  TObjectRefPointEvent OnCalcRefPoint;
   TChangeIDEvent ChangeID;
-  TObjectShapeRgnEvent OnObjectShapeRgn;
 
   // Virtual operations of this class, in slot order.
   virtual void CreateGenerator();
-  virtual void PaintFinished();
+  void PaintFinished() override;
   virtual void SetObjectData(TpwObject* Obj);
   virtual void DefaultObjectData(TpwObject* Obj);
   virtual TCapClass DefaultObjectClass();
   virtual TpwObject* CreateObjectAt(const TPoint& P);
   virtual void SelectObjectFont(TpwObject* Obj);
 
-  TNewID ToolID();
+  TNewID ToolID() override;
   // Nil when an OnObjectSetClass handler answered no class.
   TCapClass ObjectClass();
   // Nil when ObjectClass is nil: the application's configuration names no class to make.
-  TpwObject* NewObject();
-  void ApplyColors(TpwObject* Obj);
+  TpwObject* NewObject() override;
+  void ApplyColors(TpwObject* Obj) override;
   TpwObject* CreateSlave(TpwObject* AMaster);
 
   void Loaded() override;
   void Activate(TObject* Sender) override;
   void MouseDown(TShiftState Shift, const TPoint& P) override;
+
+  // What its objects ask of the creator besides the above.
+  TpwCreator* CreatorObject() override { return this; }
+  const TComponent* CreatorComponent() const override { return this; }
+  TCursor FoundCursor() const override { return Cursor(); }
+  TBoxHost* BoxHost() const override { return DrawFormHost(); }
 
 protected:
   void SetGenerator(std::unique_ptr<TCustomGenerator> Value) { FGenerator = std::move(Value); }

@@ -10,6 +10,7 @@
 #include "platform/core/sets.h"
 #include "platform/ui/controls.h"
 #include "document/environment.h"
+#include "surface/box_tool.h"
 
 class TpwObject;
 class TpwDataMod;
@@ -25,12 +26,9 @@ inline constexpr Byte tsDrawing = 2;   // a line creator shows a rubber band
 inline constexpr Byte tsMoving = 4;    // the select tool drags objects
 inline constexpr Byte tsCaptured = 8;  // the tool holds the mouse: cursor clipped, edge scrolling
 
-// One step of the box's edge auto-scroll, handed to the active tool.
-using TScrollStep = std::function<void()>;
-
 using TObjectFoundEvent = std::function<void(TpwObject* CurrentObject, bool& Accept)>;
 
-class TMouseTool : public TEnvironment {
+class TMouseTool : public TEnvironment, public TBoxTool {
 public:
   explicit TMouseTool(TComponent* AOwner);
   ~TMouseTool() override;
@@ -47,20 +45,26 @@ public:
   TNotifyEvent OnActivate;
   TNotifyEvent OnTerminate;
 
-  // Virtual operations, in slot order.
-  virtual void BoxLoaded();
+  // Virtual operations, in slot order; those the box calls are its TBoxTool.
+  void BoxLoaded() override;
   virtual void Terminate();
-  virtual void Activate(TObject* Sender);
-  virtual void MouseDown(TShiftState Shift, const TPoint& P);
-  virtual void MouseUp(TShiftState Shift, const TPoint& P);
-  virtual void MouseMove(TShiftState Shift, const TPoint& P);
-  virtual void DblClick(TShiftState Shift, const TPoint& P);
-  virtual void MouseDownR(TShiftState Shift, const TPoint& P);
-  virtual void MouseUpR(TShiftState Shift, const TPoint& P);
+  void Activate(TObject* Sender) override;
+  void MouseDown(TShiftState Shift, const TPoint& P) override;
+  void MouseUp(TShiftState Shift, const TPoint& P) override;
+  void MouseMove(TShiftState Shift, const TPoint& P) override;
+  void DblClick(TShiftState Shift, const TPoint& P) override;
+  void MouseDownR(TShiftState Shift, const TPoint& P) override;
+  void MouseUpR(TShiftState Shift, const TPoint& P) override;
   virtual void ReservedHook();
-  virtual bool KeyDown(Word& Key, TShiftState Shift);
-  virtual bool KeyUp(Word& Key, TShiftState Shift);
-  virtual void AutoScrollStep(const TPoint& P, const TScrollStep& ScrollStep);
+  bool KeyDown(Word& Key, TShiftState Shift) override;
+  bool KeyUp(Word& Key, TShiftState Shift) override;
+  void AutoScrollStep(const TPoint& P, const TScrollStep& ScrollStep) override;
+
+  // What the box asks of its tools besides the events.
+  TMouseTool* MouseTool() override { return this; }
+  TBoxHost* ToolBox() const override { return DrawFormHost(); }
+  bool IsDefaultTool() const override { return FOptions.Contains(toDefaultTool); }
+  bool HoldsMouse() const override { return HasState(tsCaptured); }
 
   void ReturnToDefault();
   TColor BoxColor() const;

@@ -14,7 +14,7 @@ class TPipeObj : public TLineObj {
   PW_OBJECT_CLASS(TPipeObj)
 
 public:
-  explicit TPipeObj(TpwCreator* ACreator) : TLineObj(ACreator) {}
+  explicit TPipeObj(TCreatorHost* ACreator) : TLineObj(ACreator) {}
 
   void ReadWrite(TStream* Stream, Byte Mode) override;
 

@@ -1,4 +1,4 @@
-#include "surface/rotated_primitives.h"
+#include "objects/rotated_primitives.h"
 
 #include <gtest/gtest.h>
 

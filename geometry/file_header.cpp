@@ -1,0 +1,7 @@
+#include "geometry/file_header.h"
+
+// The version is stored negated so that old headerless files, which begin with a small
+// non-negative counter, can be told apart by the sign alone.
+bool FileVersionAtLeast(Integer V) { return Integer{CurrentFileHeader.FileVersion} <= -V; }
+
+bool FileVersionBelow(Integer V) { return !FileVersionAtLeast(V); }
