@@ -197,7 +197,7 @@ void TpwDataMod::ObjectGone(TpwObject* Obj) {
   FTold.erase(Obj);
   while (FSelectedList->Count() > 0 && FSelectedList->Remove(Obj) >= 0) {
   }
-  if (TCustomDrawBox* box = DrawForm()) box->ObjectGone(Obj);
+  if (TBoxHost* box = DrawFormHost()) box->ObjectGone(Obj);
   if (Obj->HasFlag(ofLinkTarget)) ReleaseLinksTo({Obj});
 }
 

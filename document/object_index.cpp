@@ -50,43 +50,27 @@ std::uint32_t CellField(Integer First, Integer Columns, Integer Rows) {
          static_cast<std::uint32_t>(Rows) << 28;
 }
 
-// The tags of the indexes alive: a tag is handed out again only after every other one has been,
-// so that an object still marked by an index long gone is not taken for one of a new index's.
-struct TTagRegistry {
-  std::vector<bool> Taken = std::vector<bool>(0x10000, false);
-  std::uint16_t Last = 0;
-
-  std::uint16_t Take() {
-    for (unsigned k = 0; k < 0xFFFF; ++k) {
-      Last = static_cast<std::uint16_t>(Last == 0xFFFF ? 1 : Last + 1);
-      if (!Taken[Last]) {
-        Taken[Last] = true;
-        return Last;
-      }
+// A tag is handed out again only after every other one has been, so that an object still marked
+// by an index long gone is not taken for one of a new index's. 0 when all are taken.
+std::uint16_t TakeTag() {
+  for (unsigned k = 0; k < 0xFFFF; ++k) {
+    LastIndexTag = static_cast<std::uint16_t>(LastIndexTag == 0xFFFF ? 1 : LastIndexTag + 1);
+    if (!IndexTagsTaken[LastIndexTag]) {
+      IndexTagsTaken[LastIndexTag] = true;
+      return LastIndexTag;
     }
-    return 0;
   }
-  void Give(std::uint16_t Tag) { Taken[Tag] = false; }
-};
-
-TTagRegistry& Tags() {
-  static TTagRegistry registry;
-  return registry;
-}
-
-std::uint64_t& EpochCounter() {
-  static std::uint64_t epoch = 1;
-  return epoch;
+  return 0;
 }
 
 }  // namespace
 
-TObjectIndex::TObjectIndex() : FTag(Tags().Take()) {}
+TObjectIndex::TObjectIndex() : FTag(TakeTag()) {}
 
-std::uint64_t TObjectIndex::Epoch() { return EpochCounter(); }
+std::uint64_t TObjectIndex::Epoch() { return IndexEpoch; }
 
 TObjectIndex::~TObjectIndex() {
-  if (FTag != 0) Tags().Give(FTag);
+  if (FTag != 0) IndexTagsTaken[FTag] = false;
 }
 
 std::size_t TObjectIndex::MemoryUsed() const {
@@ -98,7 +82,7 @@ std::size_t TObjectIndex::MemoryUsed() const {
 }
 
 void TObjectIndex::Invalidate() {
-  ++EpochCounter();
+  ++IndexEpoch;
   FBuilt = false;
   FChanged.clear();
 }
@@ -242,7 +226,7 @@ std::uint16_t TObjectIndex::SpanInRow(Integer Y, std::int64_t Low, std::int64_t 
 
 void TObjectIndex::Build(TList& List) {
   ++FBuilds;
-  ++EpochCounter();
+  ++IndexEpoch;
   FCreators.clear();
   FLastCreator = 0;
   FAlways.clear();
@@ -382,7 +366,7 @@ bool TObjectIndex::InStep(const TList& List, Cardinal Pending) const {
 }
 
 void TObjectIndex::Follow(TList& List) {
-  ++EpochCounter();
+  ++IndexEpoch;
   FBuilt = false;
   FLinks.clear();
   FNewLinks.clear();
@@ -561,7 +545,7 @@ bool TObjectIndex::Overgrown() const {
 // --- notices ----------------------------------------------------------------------------------
 
 void TObjectIndex::Inserted(TList& List, Integer Index) {
-  ++EpochCounter();
+  ++IndexEpoch;
   if (!InStep(List, 1)) {
     Drop();
     return;
@@ -583,7 +567,7 @@ void TObjectIndex::Inserted(TList& List, Integer Index) {
 }
 
 void TObjectIndex::Removed(TList& List, Integer Index, TpwObject* Obj) {
-  ++EpochCounter();
+  ++IndexEpoch;
   if (!InStep(List, 1)) {
     Drop();
     return;
@@ -626,7 +610,7 @@ void TObjectIndex::BoundsChanged(TList& List, TpwObject* Obj, std::vector<TpwObj
 
 
 void TObjectIndex::FileChanges(TList& List) {
-  ++EpochCounter();
+  ++IndexEpoch;
   std::vector<TpwObject*> queue = std::move(FChanged);
   FChanged.clear();
   std::unordered_set<const TpwObject*> done;

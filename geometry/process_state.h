@@ -24,8 +24,13 @@
 //   creator made the object.
 // - AttachedDepth: how deep the current question about attached line ends has gone, to stop a
 //   ring of attachments; per thread, since it counts a call chain.
+// - IndexEpoch, IndexTagsTaken, LastIndexTag: the object indexes of all layers of all documents
+//   share them. A follower of an object may live in any layer, so a notice passed round once
+//   stays passed only while no index anywhere has changed; and an object carries the tag of the
+//   index that filed it, which must name one index in the whole run.
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/core/types.h"
 
@@ -76,3 +81,9 @@ extern LongWord LastObjectSerial;
 
 // The attached ends being asked for their position on this thread's call chain.
 extern thread_local int AttachedDepth;
+
+// Counts the builds, filings, insertions and removals of every object index.
+extern std::uint64_t IndexEpoch;
+// The tags of the object indexes alive (0 is never handed out), and the tag handed out last.
+extern std::vector<bool> IndexTagsTaken;
+extern std::uint16_t LastIndexTag;

@@ -71,6 +71,8 @@ public:
   virtual void ScrollRangeStale() = 0;
   // The object under the mouse is about to be freed.
   virtual void ForgetFoundObject() = 0;
+  // Obj is being freed: the box forgets it as its found object and as a box object.
+  virtual void ObjectGone(const TpwObject* Obj) = 0;
 };
 
 // The document side, implemented by TpwDataMod.

@@ -52,7 +52,7 @@ public:
   TpwObject* FoundObject() const { return FFoundObject; }
   void SetFoundObject(TpwObject* Value) { FFoundObject = Value; }
   // Obj is being freed: neither the found object nor a box object names it any more.
-  void ObjectGone(const TpwObject* Obj);
+  void ObjectGone(const TpwObject* Obj) override;
   TPoint ScrollAnchorPoint() const { return FScrollAnchorPoint; }
   bool ScrollAnchor() const { return FScrollAnchor; }
   // Off unless an application switches it on: the wheel scrolls (sideways with Shift) and zooms
