@@ -85,10 +85,13 @@ void TpwDataMod::ObjectBoundsChanged(TpwObject* Obj) {
   for (std::size_t i = 0; i < queue.size(); ++i) {
     // The object named is always passed on: it may have new masters to be followed by.
     TpwObject* obj = queue[i];
-    if (!FTold.insert(obj).second && i > 0) continue;
+    if (i > 0 && !FTold.insert(obj).second) continue;
     LayersBoundsChanged(obj, queue);
   }
-  if (FToldEpoch != TObjectIndex::Epoch()) FTold.clear();
+  // Loading or building a large drawing tells many followers once each; the set is not kept
+  // beyond what a long chain needs.
+  constexpr std::size_t MaxTold = std::size_t{1} << 16;
+  if (FToldEpoch != TObjectIndex::Epoch() || FTold.size() > MaxTold) FTold.clear();
 }
 void TpwDataMod::InvalidateExtents() { throw EAbstractError(); }
 Integer TpwDataMod::BringToFront(TObject*, bool) { throw EAbstractError(); }
