@@ -187,33 +187,25 @@ void Kit_DragStep(benchmark::State& state) {
 }
 BENCHMARK(Kit_DragStep)->Unit(benchmark::kMicrosecond);
 
-void Qt_DragStep(benchmark::State& state) {
+// With FileAgain the event loop turns after each step, as under a view: the scene files the
+// moved items in its index again. Without, they stay out of it and are searched one by one.
+void QtDrag(benchmark::State& state, bool FileAgain) {
   QtNetwork& net = Qt();
   const QPointF start = net.Position(Dragged);
   int step = 0;
   for (auto _ : state) {
     step = 1 - step;
     net.Render(net.Move(Dragged, start + QPointF(step, step)));
+    if (FileAgain) QCoreApplication::processEvents();
   }
   net.Render(net.Move(Dragged, start));
   QCoreApplication::processEvents();
 }
+
+void Qt_DragStep(benchmark::State& state) { QtDrag(state, false); }
 BENCHMARK(Qt_DragStep)->Unit(benchmark::kMicrosecond);
 
-// The same with the event loop turned after each step, as under a view: the scene files the
-// moved items in its index again.
-void Qt_DragStepIndexed(benchmark::State& state) {
-  QtNetwork& net = Qt();
-  const QPointF start = net.Position(Dragged);
-  int step = 0;
-  for (auto _ : state) {
-    step = 1 - step;
-    net.Render(net.Move(Dragged, start + QPointF(step, step)));
-    QCoreApplication::processEvents();
-  }
-  net.Render(net.Move(Dragged, start));
-  QCoreApplication::processEvents();
-}
+void Qt_DragStepIndexed(benchmark::State& state) { QtDrag(state, true); }
 BENCHMARK(Qt_DragStepIndexed)->Unit(benchmark::kMicrosecond);
 
 // A whole drag as the user makes it: press on the marked node, one step, release; the box

@@ -252,9 +252,7 @@ void TObjectIndex::Build(TList& List) {
   for (Integer i = 0; i < count; ++i) {
     auto* obj = static_cast<TpwObject*>(List.Get(i));
     if (obj == nullptr) continue;
-    obj->FIndexCell = AlwaysCell;
-    obj->FIndexTag = FTag;
-    AddLinks(obj, false);
+    Adopt(obj, false);
     TRect b;
     if (!Measure(obj, b)) {
       FAlways.push_back(i);
@@ -376,9 +374,7 @@ void TObjectIndex::Follow(TList& List) {
   for (Integer i = 0; i < count; ++i) {
     auto* obj = static_cast<TpwObject*>(List.Get(i));
     if (obj == nullptr) continue;
-    obj->FIndexCell = AlwaysCell;
-    obj->FIndexTag = FTag;
-    AddLinks(obj, false);
+    Adopt(obj, false);
   }
   std::sort(FLinks.begin(), FLinks.end(), MasterBefore<TLink, TLink>);
   FListChanges = List.Changes();
@@ -430,10 +426,14 @@ void TObjectIndex::ShiftIndices(Integer From, Integer Delta) {
     if (e >= From) e += Delta;
 }
 
-void TObjectIndex::File(TpwObject* Obj, Integer Index) {
+void TObjectIndex::Adopt(TpwObject* Obj, bool Checked) {
   Obj->FIndexCell = AlwaysCell;
   Obj->FIndexTag = FTag;
-  AddLinks(Obj, true);
+  AddLinks(Obj, Checked);
+}
+
+void TObjectIndex::File(TpwObject* Obj, Integer Index) {
+  Adopt(Obj, true);
   TRect b;
   bool filed = FColumns > 0 && Measure(Obj, b);
   Integer x0 = 0, x1 = 0, y0 = 0, y1 = 0;
@@ -555,11 +555,7 @@ void TObjectIndex::Inserted(TList& List, Integer Index) {
   auto* obj = static_cast<TpwObject*>(List.Get(Index));
   if (obj != nullptr) FGone.erase(obj);
   if (!FBuilt) {
-    if (obj != nullptr) {
-      obj->FIndexCell = AlwaysCell;
-      obj->FIndexTag = FTag;
-      AddLinks(obj, true);
-    }
+    if (obj != nullptr) Adopt(obj, true);
     return;
   }
   if (Index < FListCount - 1) ShiftIndices(Index, 1);

@@ -132,6 +132,9 @@ private:
   std::uint16_t SpanInColumn(Integer X, std::int64_t Low, std::int64_t High) const;
   std::uint16_t SpanInRow(Integer Y, std::int64_t Low, std::int64_t High) const;
 
+  // Marks Obj as one of ours, tested on every question until it is filed, and learns whom it
+  // follows (Checked: without repeating a link already known).
+  void Adopt(TpwObject* Obj, bool Checked);
   // Files Obj at list index Index by its bounds now: in the grid, or with the objects tested on
   // every question.
   void File(TpwObject* Obj, Integer Index);
