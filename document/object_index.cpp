@@ -544,14 +544,19 @@ bool TObjectIndex::Overgrown() const {
 
 // --- notices ----------------------------------------------------------------------------------
 
-void TObjectIndex::Inserted(TList& List, Integer Index) {
+bool TObjectIndex::TakeChange(TList& List) {
   ++IndexEpoch;
   if (!InStep(List, 1)) {
     Drop();
-    return;
+    return false;
   }
   FListChanges = List.Changes();
   FListCount = List.Count();
+  return true;
+}
+
+void TObjectIndex::Inserted(TList& List, Integer Index) {
+  if (!TakeChange(List)) return;
   auto* obj = static_cast<TpwObject*>(List.Get(Index));
   if (obj != nullptr) FGone.erase(obj);
   if (!FBuilt) {
@@ -563,13 +568,7 @@ void TObjectIndex::Inserted(TList& List, Integer Index) {
 }
 
 void TObjectIndex::Removed(TList& List, Integer Index, TpwObject* Obj) {
-  ++IndexEpoch;
-  if (!InStep(List, 1)) {
-    Drop();
-    return;
-  }
-  FListChanges = List.Changes();
-  FListCount = List.Count();
+  if (!TakeChange(List)) return;
   FGone.insert(Obj);
   if (FGone.size() > 1024 + static_cast<std::size_t>(FListCount) / 16) {
     Drop();

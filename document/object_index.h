@@ -120,6 +120,9 @@ private:
   bool Current(const TList& List) const;
   // Whether the index still describes List apart from Pending unseen changes of List's entries.
   bool InStep(const TList& List, Cardinal Pending) const;
+  // Takes in the one change of List's entries the index is told of; false, with everything
+  // forgotten, when the list changed behind its back as well.
+  bool TakeChange(TList& List);
   // Learns who follows whom and marks every object of List as its own, without a grid.
   void Follow(TList& List);
   void Build(TList& List);

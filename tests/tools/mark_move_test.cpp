@@ -207,17 +207,27 @@ TEST_F(MarkMoveTest, GridCaptureMovesInWholeIncrements) {
   EXPECT_EQ(At(node), (TPoint{73, 67}));
 }
 
+namespace {
+
+// A drawing with a node near each end of the coordinate range, seen as far out as the box goes,
+// scrolling at its edges and with the wheel.
+void ShowWholeRange(Scene& S) {
+  S.points->SetSlaveObject(nullptr);
+  S.box->SetNavigation(true);
+  S.box->SetAutoScroll(true);
+  S.box->SetZoom(1e-6);
+  S.Place({-MaxInt + 1000, 0});
+  S.Place({MaxInt - 1000, 0});
+}
+
+}  // namespace
+
 // A drawing from a file may reach from one end of the coordinate range to the other. Dragging a
 // node while the wheel scrolls the view to the far right and then to the far left takes a step
 // longer than 32 bits hold: it wraps as the node's position does, so the node stays under the
 // mouse.
 TEST_F(MarkMoveTest, ADragWhileTheWheelScrollsAcrossTheWholeRangeKeepsTheNodeUnderTheMouse) {
-  scene.points->SetSlaveObject(nullptr);
-  scene.box->SetNavigation(true);
-  scene.box->SetAutoScroll(true);
-  scene.box->SetZoom(1e-6);  // as far out as the box goes
-  scene.Place({-MaxInt + 1000, 0});
-  scene.Place({MaxInt - 1000, 0});
+  ShowWholeRange(scene);
   const TPoint grab{100, 100};
   TpwObject* node = scene.Place(scene.box->ClientToWorldPoint(grab));
   Press(grab);
@@ -237,12 +247,7 @@ TEST_F(MarkMoveTest, ADragWhileTheWheelScrollsAcrossTheWholeRangeKeepsTheNodeUnd
 // With the grid caught, a point clicked at the end of the coordinate range snaps to the grid line
 // nearest to it inside the range, not to one beyond the end that would wrap to the other side.
 TEST_F(MarkMoveTest, GridCaptureAtTheEndOfTheRangeStaysInside) {
-  scene.points->SetSlaveObject(nullptr);
-  scene.box->SetNavigation(true);
-  scene.box->SetAutoScroll(true);
-  scene.box->SetZoom(1e-6);  // as far out as the box goes
-  scene.Place({-MaxInt + 1000, 0});
-  scene.Place({MaxInt - 1000, 0});
+  ShowWholeRange(scene);
   scene.box->Grid()->SetIncHorz(10);
   scene.box->Grid()->SetIncVert(10);
   scene.box->Grid()->SetCapture(true);
