@@ -13,6 +13,8 @@
 
 // Collects the real time of every run and prints "kit / other" for the pairs it is given, where
 // each pair names two benchmarks by their name before the argument ("KitTopmost", "QtItemAt").
+// Of repeated runs the fastest counts on both sides: the floor, which a busy machine disturbs
+// least.
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
   struct Pair {
@@ -33,8 +35,11 @@ public:
       std::string arg = slash == std::string::npos ? "" : name.substr(slash + 1);
       const std::size_t more = arg.find('/');
       if (more != std::string::npos) arg = arg.substr(0, more);
-      FTimes[{family, arg}] = run.GetAdjustedRealTime();
-      FUnits[{family, arg}] = benchmark::GetTimeUnitString(run.time_unit);
+      const auto key = std::make_pair(family, arg);
+      const double time = run.GetAdjustedRealTime();
+      const auto known = FTimes.find(key);
+      if (known == FTimes.end() || time < known->second) FTimes[key] = time;
+      FUnits[key] = benchmark::GetTimeUnitString(run.time_unit);
     }
   }
 

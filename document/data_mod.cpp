@@ -70,6 +70,7 @@ void TpwDataMod::ForEachObjectIn(const TRect&, void* Data, const TObjectProc& Pr
 
 void TpwDataMod::InvalidateIndexes() {}
 void TpwDataMod::LayersBoundsChanged(TpwObject*, std::vector<TpwObject*>&) {}
+void TpwDataMod::DeferLayerOrder(bool) {}
 
 // Followers are notified like the object itself: each layer files its own again and names
 // those that follow them in turn. A ring of masters made at run time passes each object once.
@@ -253,6 +254,14 @@ TpwDataMod::TBulkFree::TBulkFree(TpwDataMod* Module) : FModule(Module) {
 
 TpwDataMod::TBulkFree::~TBulkFree() {
   if (FModule != nullptr) --FModule->FBulkFrees;
+}
+
+TpwDataMod::TBulkInsert::TBulkInsert(TpwDataMod* Module) : FModule(Module) {
+  if (FModule != nullptr) FModule->DeferLayerOrder(true);
+}
+
+TpwDataMod::TBulkInsert::~TBulkInsert() {
+  if (FModule != nullptr) FModule->DeferLayerOrder(false);
 }
 
 // --- Identity and numbering ---------------------------------------------------------------------

@@ -135,6 +135,19 @@ public:
     TpwDataMod* FModule;
   };
   bool FreeingInBulk() const { return FBulkFrees > 0; }
+  // Adding many objects at once (an import, a paste): while one lives, each layer puts the
+  // objects added to it in z-order once, when the last scope ends, instead of shifting its list
+  // at each insertion (TCapList::DeferOrder). Scopes nest; Module may be nil.
+  class TBulkInsert {
+  public:
+    explicit TBulkInsert(TpwDataMod* Module);
+    ~TBulkInsert();
+    TBulkInsert(const TBulkInsert&) = delete;
+    TBulkInsert& operator=(const TBulkInsert&) = delete;
+
+  private:
+    TpwDataMod* FModule;
+  };
 
   // Files: header, component map section, body and the application's own data.
   void SaveToFile(const std::string& FileName);
@@ -184,6 +197,8 @@ protected:
   // Tells the index of every layer that Obj's bounds changed; appends to Followers the objects
   // of the layers that follow Obj.
   virtual void LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers);
+  // Defers (or ends deferring) the z-order of every layer's insertions.
+  virtual void DeferLayerOrder(bool Defer);
   // The drawing box's found object := nil, when there is a box.
   void ForgetFoundObject();
   // Before flagged objects are freed: slaves of a flagged master are flagged too, and line ends

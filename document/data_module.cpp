@@ -98,6 +98,12 @@ void TpwDataModule::ForEachObjectIn(const TRect& Area, void* Data, const TObject
 }
 
 void TpwDataModule::InvalidateIndexes() { FLayer->InvalidateIndex(); }
+void TpwDataModule::DeferLayerOrder(bool Defer) {
+  if (Defer)
+    FLayer->DeferOrder();
+  else
+    FLayer->EndDeferOrder();
+}
 void TpwDataModule::LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) {
   FLayer->ObjectBoundsChanged(Obj, Followers);
 }

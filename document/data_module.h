@@ -49,6 +49,7 @@ public:
 
 protected:
   void LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) override;
+  void DeferLayerOrder(bool Defer) override;
 
 
 private:

@@ -309,6 +309,16 @@ void TLayerModule::InvalidateIndexes() {
   for (Integer i = 0; i < Count(); ++i) FLayers->Layer(i)->InvalidateIndex();
 }
 
+void TLayerModule::DeferLayerOrder(bool Defer) {
+  for (Integer i = 0; i < Count(); ++i) {
+    TpwLayer* layer = FLayers->Layer(i);
+    if (Defer)
+      layer->DeferOrder();
+    else
+      layer->EndDeferOrder();
+  }
+}
+
 void TLayerModule::LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) {
   for (Integer i = 0; i < Count(); ++i) FLayers->Layer(i)->ObjectBoundsChanged(Obj, Followers);
 }

@@ -92,6 +92,7 @@ public:
 
 protected:
   void LayersBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) override;
+  void DeferLayerOrder(bool Defer) override;
   void Notification(TComponent* AComponent, TOperation Operation) override;
 
 private:

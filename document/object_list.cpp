@@ -16,7 +16,11 @@
 #include "platform/core/exceptions.h"
 #include "platform/ui/menus.h"
 
-Integer ObjectZOrder(TpwObject* Obj) { return Obj->Generator()->ZOrder(); }
+// An object without a creator has no generator to stand in front of or behind others by.
+Integer ObjectZOrder(TpwObject* Obj) {
+  const TCustomGenerator* generator = Obj->Generator();
+  return generator != nullptr ? generator->ZOrder() : 0;
+}
 
 // --- TCapList ------------------------------------------------------------------------------
 
@@ -170,6 +174,18 @@ Integer TCapList::FindLastIndexAmong(const std::vector<Integer>& Candidates, voi
 
 Integer TCapList::InsertPos(Integer ZOrder) {
   const Integer count = Count();
+  if (count > 0 && FUnsettledFrom < 0 && InZOrder()) {
+    if (ObjectZOrder(Objects(count - 1)) >= ZOrder) return count;
+    Integer low = 0, high = count - 1;  // Objects(high) has a smaller z-order
+    while (low < high) {
+      const Integer middle = low + (high - low) / 2;
+      if (ObjectZOrder(Objects(middle)) < ZOrder)
+        high = middle;
+      else
+        low = middle + 1;
+    }
+    return low;
+  }
   for (Integer i = 0; i < count; ++i) {
     TpwObject* obj = Objects(i);
     if (obj != nullptr && ObjectZOrder(obj) < ZOrder) return i;
@@ -182,14 +198,85 @@ Integer TCapList::AddObject(TpwObject* Obj) {
   Integer index = Count();
   if (HasState(lsSortByZOrder) && index > 0) {
     const Integer zOrder = ObjectZOrder(Obj);
-    if (zOrder != 0) index = InsertPos(zOrder);
+    const auto lastZOrder = [this, index] { return ObjectZOrder(Objects(index - 1)); };
+    if (FDeferrals > 0 && zOrder >= 0 && (FUnsettledFrom >= 0 || (InZOrder() && lastZOrder() >= 0))) {
+      if (FUnsettledFrom < 0 && lastZOrder() < zOrder) FUnsettledFrom = index;
+    } else {
+      SettleOrder();
+      if (zOrder != 0) index = InsertPos(zOrder);
+    }
   }
+  // An insertion that keeps the order keeps it known, so that the next one needs no scan.
+  const bool known = FOrderChanges == Changes() && FOrderEpoch == ZOrderEpoch;
+  const bool stillInOrder = known && FInOrder && FUnsettledFrom < 0 && FitsAt(index, ObjectZOrder(Obj));
   Insert(index, Obj);
+  if (known) {
+    FInOrder = stillInOrder;
+    FOrderChanges = Changes();
+  }
   ObjectInserted(index);
   return index;
 }
 
+bool TCapList::FitsAt(Integer Index, Integer ZOrder) {
+  return (Index == 0 || ObjectZOrder(Objects(Index - 1)) >= ZOrder) &&
+         (Index == Count() || ObjectZOrder(Objects(Index)) <= ZOrder);
+}
+
+bool TCapList::InZOrder() {
+  if (FOrderChanges == Changes() && FOrderEpoch == ZOrderEpoch) return FInOrder;
+  const Integer count = Count();
+  Integer previous = 0;
+  FInOrder = true;
+  for (Integer i = 0; i < count && FInOrder; ++i) {
+    TpwObject* obj = Objects(i);
+    if (obj == nullptr) {
+      FInOrder = false;
+      break;
+    }
+    const Integer zOrder = ObjectZOrder(obj);
+    FInOrder = i == 0 || previous >= zOrder;
+    previous = zOrder;
+  }
+  FOrderChanges = Changes();
+  FOrderEpoch = ZOrderEpoch;
+  return FInOrder;
+}
+
+void TCapList::DeferOrder() { ++FDeferrals; }
+
+void TCapList::EndDeferOrder() {
+  if (FDeferrals > 0 && --FDeferrals == 0) SettleOrder();
+}
+
+// The objects in front of the first one out of order are in order; merging them with the others
+// sorted stably is the stable sort of the whole list, which is what inserting one object after
+// another at its place gives. Objects taken out meanwhile change nothing of that.
+void TCapList::SettleOrder() {
+  if (FUnsettledFrom < 0) return;
+  FUnsettledFrom = -1;
+  void** items = List();
+  const Integer count = Count();
+  const auto zOf = [](void* Item) { return Item != nullptr ? ObjectZOrder(static_cast<TpwObject*>(Item)) : 0; };
+  const auto before = [&zOf](void* A, void* B) { return zOf(A) > zOf(B); };
+  Integer from = 1;
+  while (from < count && !before(items[from], items[from - 1])) ++from;
+  if (from >= count) return;
+  std::stable_sort(items + from, items + count, before);
+  std::inplace_merge(items, items + from, items + count, before);
+  EntriesRewritten();
+  ObjectsReordered();
+}
+
 void TCapList::ObjectInserted(Integer) {}
+
+void TCapList::ObjectsReordered() {}
+
+void TCapList::DeleteKeepingOrder(Integer Index) {
+  const bool known = FOrderChanges == Changes() && FOrderEpoch == ZOrderEpoch;
+  Delete(Index);
+  if (known) FOrderChanges = Changes();
+}
 
 // --- TpwLayer ------------------------------------------------------------------------------
 
@@ -214,6 +301,8 @@ void TpwLayer::ObjectInserted(Integer Index) {
   if (FIndex) FIndex->Inserted(*this, Index);
 }
 
+void TpwLayer::ObjectsReordered() { InvalidateIndex(); }
+
 // A layer without an index yet makes one: it must name the followers of Obj even while it is
 // hidden and never searched.
 void TpwLayer::ObjectBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Followers) {
@@ -224,7 +313,7 @@ void TpwLayer::ObjectBoundsChanged(TpwObject* Obj, std::vector<TpwObject*>& Foll
 Integer TpwLayer::RemoveObject(TpwObject* Obj) {
   const Integer index = IndexOf(Obj);
   if (index < 0) return -1;
-  Delete(index);
+  DeleteKeepingOrder(index);
   if (FIndex) FIndex->Removed(*this, index, Obj);
   return index;
 }
@@ -495,6 +584,7 @@ Integer TpwLayer::MoveToEnd(TpwObject* Obj, bool KeepZOrder) {
 // With KeepZOrder the object goes to the front of its own z-order band: just behind the last
 // object (seen from the end) that has a larger z-order.
 Integer TpwLayer::MoveToStart(TpwObject* Obj, bool KeepZOrder) {
+  SettleOrder();
   if (RemoveObject(Obj) < 0) return -1;
   Integer index = 0;
   if (KeepZOrder) {

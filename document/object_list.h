@@ -4,6 +4,7 @@
 // order; a sorted list inserts new objects by the z-order of their generator. Layers own their
 // objects, keep a lazily rebuilt extent and read and write the layer record of drawing files.
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -52,8 +53,23 @@ public:
   // every object that could pass. Visiting order and the SearchStart rule are those above.
   Integer FindFirstIndexAmong(const std::vector<Integer>& Candidates, void* Data, const TObjectTest& Test);
   Integer FindLastIndexAmong(const std::vector<Integer>& Candidates, void* Data, const TObjectTest& Test);
+  // In a list that stands in z-order these cost a binary search, and appending in order costs
+  // nothing at all; any other list is scanned.
   Integer InsertPos(Integer ZOrder);
   Integer AddObject(TpwObject* Obj);
+
+  // Whether the objects stand in z-order: no nil entry and no object of a larger z-order behind
+  // one of a smaller. Remembered until the list or any generator's z-order changes.
+  bool InZOrder();
+  // Many objects added one by one would each shift the objects behind them. While deferred
+  // (the scopes nest), AddObject appends objects of z-order 0 or more, and the list is put in
+  // order once, when the last deferral ends: in exactly the order that inserting each object at
+  // its place would have given. Meanwhile the list shows those objects in the order they came;
+  // an operation that needs the order (MoveToStart, an object of negative z-order) settles it
+  // first. A list that is out of order when the deferral starts inserts as usual.
+  void DeferOrder();
+  void EndDeferOrder();
+  void SettleOrder();
   TpwObject* Objects(Integer I) const { return static_cast<TpwObject*>(Get(I)); }
 
   Byte ListState() const { return FListState; }
@@ -65,9 +81,37 @@ public:
 protected:
   // Objects(Index) has just been inserted by AddObject.
   virtual void ObjectInserted(Integer Index);
+  // SettleOrder has just rearranged the objects.
+  virtual void ObjectsReordered();
+  // Deletes entry Index; what is known of the order stays known.
+  void DeleteKeepingOrder(Integer Index);
 
   Integer FSearchStart = 0;
   Byte FListState = 0;
+
+private:
+  // Insertion at Index keeps a list in z-order when its neighbours allow it.
+  bool FitsAt(Integer Index, Integer ZOrder);
+
+  // What InZOrder found, valid while the list's change count and the z-order epoch are these.
+  Cardinal FOrderChanges = 0;
+  std::uint64_t FOrderEpoch = 0;
+  bool FInOrder = false;
+  int FDeferrals = 0;
+  // The first object appended out of its place while deferred; -1 when the list is in order.
+  Integer FUnsettledFrom = -1;
+};
+
+// Defers the z-order of a list's insertions for as long as it lives.
+class TDeferredOrder {
+public:
+  explicit TDeferredOrder(TCapList& List) : FList(List) { FList.DeferOrder(); }
+  ~TDeferredOrder() { FList.EndDeferOrder(); }
+  TDeferredOrder(const TDeferredOrder&) = delete;
+  TDeferredOrder& operator=(const TDeferredOrder&) = delete;
+
+private:
+  TCapList& FList;
 };
 
 class TpwLayer;
@@ -135,6 +179,7 @@ public:
 
 protected:
   void ObjectInserted(Integer Index) override;
+  void ObjectsReordered() override;
 
 private:
   // The candidates for Area in Indices; false when the whole list has to be walked.

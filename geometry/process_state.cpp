@@ -17,6 +17,8 @@ int OpenPositionScopes = 0;
 LongWord LastObjectSerial = 0;
 thread_local int AttachedDepth = 0;
 
+std::uint64_t ZOrderEpoch = 1;
+
 std::uint64_t IndexEpoch = 1;
 std::vector<bool> IndexTagsTaken(0x10000, false);
 std::uint16_t LastIndexTag = 0;

@@ -24,6 +24,8 @@
 //   creator made the object.
 // - AttachedDepth: how deep the current question about attached line ends has gone, to stop a
 //   ring of attachments; per thread, since it counts a call chain.
+// - ZOrderEpoch: an object list remembers whether it stands in z-order, which any generator's
+//   z-order can undo; the generators of all documents count their changes in one place.
 // - IndexEpoch, IndexTagsTaken, LastIndexTag: the object indexes of all layers of all documents
 //   share them. A follower of an object may live in any layer, so a notice passed round once
 //   stays passed only while no index anywhere has changed; and an object carries the tag of the
@@ -81,6 +83,9 @@ extern LongWord LastObjectSerial;
 
 // The attached ends being asked for their position on this thread's call chain.
 extern thread_local int AttachedDepth;
+
+// Counts the changes of any generator's z-order.
+extern std::uint64_t ZOrderEpoch;
 
 // Counts the builds, filings, insertions and removals of every object index.
 extern std::uint64_t IndexEpoch;

@@ -6,6 +6,7 @@
 
 #include <memory>
 
+#include "geometry/process_state.h"
 #include "platform/core/sets.h"
 #include "platform/core/streams.h"
 #include "platform/graphics/graphics.h"
@@ -67,7 +68,10 @@ public:
   // Whether the picture holds a graphic.
   bool HasPicture() const;
   Integer ZOrder() const { return FZOrder; }
-  void SetZOrder(Integer Value) { FZOrder = Value; }
+  void SetZOrder(Integer Value) {
+    if (Value != FZOrder) ++ZOrderEpoch;
+    FZOrder = Value;
+  }
   Integer Layer() const { return FLayer; }
   void SetLayer(Integer Value) { FLayer = Value; }
   Integer HotspotX() const { return FHotspotX; }

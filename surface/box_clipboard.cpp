@@ -179,10 +179,13 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
       return {};
     }
     std::vector<TpwObject*> pasted;
-    for (auto& obj : read) {
-      TpwObject* o = obj.release();
-      module->AddObject(o, o->Generator() != nullptr ? o->Generator()->Layer() : 0);
-      pasted.push_back(o);
+    {
+      const TpwDataMod::TBulkInsert bulk(module);
+      for (auto& obj : read) {
+        TpwObject* o = obj.release();
+        module->AddObject(o, o->Generator() != nullptr ? o->Generator()->Layer() : 0);
+        pasted.push_back(o);
+      }
     }
     for (TpwObject* obj : pasted)
       if (obj->HasFlag(ofLinkPending)) obj->ReadWrite(nullptr, smLinkPaste);
@@ -191,8 +194,11 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
     module->UnselectAll();
     for (TpwObject* obj : pasted)
       if (!obj->HasFlag(ofSlave) && !obj->HasFlag(ofStartAttached)) obj->MoveBy({offset.cx, offset.cy});
-    for (TpwObject* obj : pasted)
-      if (!obj->HasFlag(ofSlave)) module->SelectObject(obj);
+    {
+      const TDeferredOrder selection(*module->SelectedList());
+      for (TpwObject* obj : pasted)
+        if (!obj->HasFlag(ofSlave)) module->SelectObject(obj);
+    }
     module->InvalidateExtents();
     module->InvalidateIndexes();
     module->RefreshChanged();

@@ -630,10 +630,11 @@ void TProgressDisplay::ProgressInfo(Integer Code, void* Data) {
     case 100:  // a load of a file of that many bytes
     case 200:  // a save
     case 300:  // a page printed or exported
+    case ImportCode:
       if (FActive) return;  // the parts of one piece of work
       FActive = true;
       FByPosition = Code == 100;
-      FTotal = Code == 100 ? *static_cast<Int64*>(Data) : FObjectCount();
+      FTotal = Code == 100 || Code == ImportCode ? *static_cast<Int64*>(Data) : FObjectCount();
       FDone = 0;
       FStart = FLastPump = TClock::now();
       FShown = false;
@@ -739,36 +740,48 @@ bool TForm2::ImportEpanet(const std::string& FileName) {
   const double down = scale->FlippedY() ? 1.0 : -1.0;
   std::vector<TpwObject*> nodes;
   Integer sources = 0, unplaced = 0;
-  for (const TEpanetNode& node : network.Nodes) {
-    // Nodes without coordinates wait in a row below the origin.
-    const TPoint at = node.Placed ? TPoint{scale->FromMeasure(node.X), scale->FromMeasure(down * node.Y)}
-                                  : TPoint{scale->FromMeasure(10.0 * unplaced), scale->FromMeasure(10.0)};
-    unplaced += node.Placed ? 0 : 1;
-    const bool source = node.Kind != TEpanetNodeKind::Junction;
-    sources += source ? 1 : 0;
-    FImportedID = &node.ID;
-    struct TForget {
-      const std::string*& ID;
-      ~TForget() { ID = nullptr; }
-    } forget{FImportedID};
-    nodes.push_back((source ? Source : Node)->CreateObjectAt(at));
-  }
   Integer others = 0, longer = 0;
-  for (const TEpanetLink& link : network.Links) {
-    auto* pipe = static_cast<TPipeObj*>(TPipeObj::StaticClass()->Construct(Pipe));
-    pipe->SetMaster(nodes[static_cast<std::size_t>(link.Node1)]);
-    pipe->SetEndMaster(nodes[static_cast<std::size_t>(link.Node2)]);
-    pipe->NewID();
-    pipe->SetDN(static_cast<Integer>(std::lround(std::min(link.Diameter, 1e9))));
-    pipe->SetMaterial(link.Kind == TEpanetLinkKind::Pipe ? MaterialOf(link.Roughness)
-                      : link.Kind == TEpanetLinkKind::Pump ? "Pump" : "Valve");
-    DataMod->AddObject(pipe, Pipe->Generator()->Layer());
-    pipe->SetVisible(true);
-    pipe->Changed();
-    if (TpwObject* label = PipeTxt->CreateSlave(pipe))
-      label->SetText(pipe->Material() + " DN:" + std::to_string(pipe->DN()) + " k:1.0");
-    others += link.Kind == TEpanetLinkKind::Pipe ? 0 : 1;
-    if (link.Kind == TEpanetLinkKind::Pipe && std::abs(pipe->PipeLength() - link.Length) > 0.05) ++longer;
+  {
+    // The status panel shows how far the import has come, one step per node and link.
+    Int64 items = static_cast<Int64>(network.Nodes.size() + network.Links.size());
+    ReportInfo(TProgressDisplay::ImportCode, &items);
+    struct TEndReport {
+      ~TEndReport() { ReportInfo(0, nullptr); }
+    } endReport;
+    // Nodes go in front of the labels in their layer: added one by one, each would shift them all.
+    const TpwDataMod::TBulkInsert bulk(DataMod);
+    for (const TEpanetNode& node : network.Nodes) {
+      ReportStep(0);
+      // Nodes without coordinates wait in a row below the origin.
+      const TPoint at = node.Placed ? TPoint{scale->FromMeasure(node.X), scale->FromMeasure(down * node.Y)}
+                                    : TPoint{scale->FromMeasure(10.0 * unplaced), scale->FromMeasure(10.0)};
+      unplaced += node.Placed ? 0 : 1;
+      const bool source = node.Kind != TEpanetNodeKind::Junction;
+      sources += source ? 1 : 0;
+      FImportedID = &node.ID;
+      struct TForget {
+        const std::string*& ID;
+        ~TForget() { ID = nullptr; }
+      } forget{FImportedID};
+      nodes.push_back((source ? Source : Node)->CreateObjectAt(at));
+    }
+    for (const TEpanetLink& link : network.Links) {
+      ReportStep(0);
+      auto* pipe = static_cast<TPipeObj*>(TPipeObj::StaticClass()->Construct(Pipe));
+      pipe->SetMaster(nodes[static_cast<std::size_t>(link.Node1)]);
+      pipe->SetEndMaster(nodes[static_cast<std::size_t>(link.Node2)]);
+      pipe->NewID();
+      pipe->SetDN(static_cast<Integer>(std::lround(std::min(link.Diameter, 1e9))));
+      pipe->SetMaterial(link.Kind == TEpanetLinkKind::Pipe ? MaterialOf(link.Roughness)
+                        : link.Kind == TEpanetLinkKind::Pump ? "Pump" : "Valve");
+      DataMod->AddObject(pipe, Pipe->Generator()->Layer());
+      pipe->SetVisible(true);
+      pipe->Changed();
+      if (TpwObject* label = PipeTxt->CreateSlave(pipe))
+        label->SetText(pipe->Material() + " DN:" + std::to_string(pipe->DN()) + " k:1.0");
+      others += link.Kind == TEpanetLinkKind::Pipe ? 0 : 1;
+      if (link.Kind == TEpanetLinkKind::Pipe && std::abs(pipe->PipeLength() - link.Length) > 0.05) ++longer;
+    }
   }
   pwDrawbox1->SetZoom(0);
   DataMod->RefreshChanged();

@@ -30,6 +30,9 @@ public:
   void ProgressInfo(Integer Code, void* Data) override;
   void ProgressStep(Integer Position) override;
 
+  // The code an import starts with; its data is the number of steps to come.
+  static constexpr Integer ImportCode = 400;
+
   Integer DelayMs = 500;
   Integer PumpMs = 50;
   // Whether the bar showed during the last piece of work, and how far it got (per mille).

@@ -69,6 +69,8 @@ public:
   // Counts every change of the entries (not of the capacity), so that a cache built over the
   // list can tell cheaply whether it still describes it. Writes through List() are not seen.
   Cardinal Changes() const { return FChanges; }
+  // Counts a change made through List().
+  void EntriesRewritten() { ++FChanges; }
 
 protected:
   virtual void Grow();

@@ -397,6 +397,46 @@ TEST_F(EpanetTest, DamagedFilesSayWhereAndLeaveTheDrawing) {
   std::remove(path.c_str());
 }
 
+// An import adds nodes and labels to one layer one after the other, and each node goes in front
+// of all the labels. The layers end as adding each object at its place leaves them (larger
+// z-orders first, the nodes in the order of the file), and the import shows its progress.
+TEST_F(EpanetTest, AnImportedNetworkStandsInPaintOrderAndShowsItsProgress) {
+  const std::string path = testing::TempDir() + "order.inp";
+  {
+    std::ofstream out(path);
+    out << "[JUNCTIONS]\n";
+    for (int i = 1; i <= 6; ++i) out << "J" << i << " 0 0\n";
+    out << "[PIPES]\n";
+    for (int i = 1; i < 6; ++i) out << "P" << i << " J" << i << " J" << i + 1 << " 10 100 120\n";
+    out << "[COORDINATES]\n";
+    for (int i = 1; i <= 6; ++i) out << "J" << i << " " << 10 * i << " 0\n";
+  }
+  // As if every step took longer than the delay.
+  form->ProgressDisplay->DelayMs = 0;
+  form->ProgressDisplay->PumpMs = 0;
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"File", "Import EPANET..."}));
+  ProcessMessages();
+  EXPECT_TRUE(form->ProgressDisplay->Shown());
+  EXPECT_EQ(form->ProgressDisplay->Reached(), 1000) << "every node and link";
+  EXPECT_FALSE(form->Progress->Visible()) << "gone when the import is done";
+
+  std::vector<Integer> nodes;  // their x, which grows with their place in the file
+  TLayerList* layers = form->DataMod->Layers();
+  for (Integer l = 0; l < layers->Count(); ++l) {
+    TpwLayer* layer = layers->Layer(l);
+    for (Integer i = 0; i < layer->Count(); ++i) {
+      TpwObject* obj = layer->Objects(i);
+      if (i > 0) {
+        EXPECT_GE(ObjectZOrder(layer->Objects(i - 1)), ObjectZOrder(obj)) << "layer " << l << " at " << i;
+      }
+      if (obj->Creator() == form->Node) nodes.push_back(obj->GetX());
+    }
+  }
+  ASSERT_EQ(nodes.size(), 6u);
+  EXPECT_TRUE(std::is_sorted(nodes.begin(), nodes.end())) << "the nodes in the order of the file";
+}
+
 // Nodes without coordinates stand in a row below the origin. Their labels keep their size on
 // the screen, so the row is wider in the world the smaller the scale; for this row a fit once
 // swung between two scales for ever. It takes a few passes and settles on one scale, the same

@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -86,6 +88,102 @@ TEST_F(ObjectListTest, InsertPosIsTheFirstSmallerZOrder) {
   EXPECT_EQ(list.InsertPos(5), 3);
   EXPECT_EQ(list.InsertPos(6), 1);
   EXPECT_EQ(list.InsertPos(-1), 5);
+}
+
+// Insertion one object after another as the list's rule states it, with a scan from the start:
+// what the faster ways of inserting must agree with.
+std::vector<TpwObject*> InsertedOneByOne(const std::vector<TpwObject*>& Objects) {
+  std::vector<TpwObject*> list;
+  for (TpwObject* obj : Objects) {
+    const Integer z = ObjectZOrder(obj);
+    auto at = list.end();
+    if (z != 0 && !list.empty())
+      at = std::find_if(list.begin(), list.end(), [z](TpwObject* o) { return ObjectZOrder(o) < z; });
+    list.insert(at, obj);
+  }
+  return list;
+}
+
+std::vector<TpwObject*> Entries(TCapList& List) {
+  std::vector<TpwObject*> result;
+  for (Integer i = 0; i < List.Count(); ++i) result.push_back(List.Objects(i));
+  return result;
+}
+
+struct BulkCase {
+  const char* Name;
+  std::vector<Integer> Before;  // z-orders added before the bulk insertion
+  std::vector<Integer> Pool;    // z-orders the bulk insertion draws from at random
+  int Count;
+};
+
+// A network is added node, label, node, label...: each node goes in front of every label. Added
+// in bulk, the list must end as inserting each object at its place would have left it, also when
+// the list held objects before, or objects of negative z-order come along (which break the
+// order that appending and sorting rely on).
+TEST_F(ObjectListTest, ObjectsAddedInBulkStandWhereAddingEachAtItsPlacePutsThem) {
+  const BulkCase cases[] = {
+      {"nodes and labels into an empty layer", {}, {3, 0}, 2000},
+      {"into a layer that holds objects already", {4, 3, 3, 0, 0}, {4, 3, 0, 2}, 500},
+      {"equal z-orders keep the order they came in", {}, {5, 5, 1}, 300},
+      {"negative z-orders come along", {3, 0}, {3, 0, -1, -4, 2}, 500},
+      {"into a layer that is out of order", {0, -1, 0, 3}, {3, 0, 1}, 300},
+  };
+  std::mt19937 random(7);
+  for (const BulkCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    std::vector<TpwObject*> made;
+    for (Integer z : c.Before) made.push_back(LayerObject({0, 0, 1, 1}, z));
+    std::uniform_int_distribution<std::size_t> pick(0, c.Pool.size() - 1);
+    for (int i = 0; i < c.Count; ++i) made.push_back(LayerObject({0, 0, 1, 1}, c.Pool[pick(random)]));
+
+    TpwLayer oneByOne("", 8), inBulk("", 8);
+    const std::size_t before = c.Before.size();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+      oneByOne.AddObject(made[i]);
+      // Adding before the bulk insertion: the list that bulk insertion starts from must be the
+      // one the rule gives, so the bulk layer takes the same objects one by one first.
+      if (i < before) inBulk.AddObject(made[i]);
+    }
+    {
+      const TDeferredOrder deferred(inBulk);
+      const TDeferredOrder nested(inBulk);
+      for (std::size_t i = before; i < made.size(); ++i) inBulk.AddObject(made[i]);
+    }
+    const std::vector<TpwObject*> expected = InsertedOneByOne(made);
+    EXPECT_EQ(Entries(oneByOne), expected) << "one by one";
+    EXPECT_EQ(Entries(inBulk), expected) << "in bulk";
+    // The layers own the objects; only one of them may free them.
+    while (inBulk.Count() > 0) inBulk.Delete(inBulk.Count() - 1);
+  }
+}
+
+// The list remembers that it stands in order; what takes the order away must be noticed.
+TEST_F(ObjectListTest, InsertionFollowsChangesTheListDidNotMakeItself) {
+  TCapList list;
+  list.IncludeState(lsSortByZOrder);
+  std::vector<TpwObject*> made;
+  for (Integer z : {7, 5, 3, 1}) {
+    made.push_back(LooseObject(z));
+    list.AddObject(made.back());
+  }
+  // A swap behind the list's back: the order is no longer what was remembered.
+  list.Exchange(0, 3);
+  made.push_back(LooseObject(4));
+  list.AddObject(made.back());
+  EXPECT_EQ(list.IndexOf(made.back()), 0) << "the first object of a smaller z-order is the first one now";
+
+  // A generator that changes its z-order changes the order of the list without touching it.
+  TCapList sorted;
+  sorted.IncludeState(lsSortByZOrder);
+  TTestObj* first = LooseObject(6);
+  TTestObj* second = LooseObject(4);
+  sorted.AddObject(first);
+  sorted.AddObject(second);
+  creators[6]->Generator()->SetZOrder(1);
+  TTestObj* third = LooseObject(3);
+  sorted.AddObject(third);
+  EXPECT_EQ(sorted.IndexOf(third), 0) << "in front of the object whose z-order became 1";
 }
 
 enum class TSearch { First, Last, FirstIndex, LastIndex };
