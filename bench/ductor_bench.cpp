@@ -108,6 +108,12 @@ struct Program {
   }
 };
 
+void Click(HWND Box, TPoint At) {
+  InjectMouseMove(Box, At);
+  InjectMousePress(Box, TInjectedButton::Left, At);
+  InjectMouseRelease(Box, TInjectedButton::Left, At);
+}
+
 std::unique_ptr<Program> program;
 double heapBeforeDrawing = 0;
 
@@ -228,10 +234,10 @@ void Press(benchmark::State& state) {
   const TPoint at = p.PixelOf(node);
   const TPoint aside{at.X + 60, at.Y + 60};
   const HWND box = p.Box()->Handle();
-  p.form->MarkMove1->Click();
+  p.Box()->ActivateDefaultTool();
   for (auto _ : state) {
     state.PauseTiming();
-    InjectClick(box, aside);  // on open ground: nothing stays selected
+    Click(box, aside);  // on open ground: nothing stays selected
     p.Paint();
     state.ResumeTiming();
     InjectMousePress(box, TInjectedButton::Left, at);
@@ -250,8 +256,8 @@ void DragStep(benchmark::State& state) {
   TpwObject* node = NodeInView(p);
   const TPoint at = p.PixelOf(node);
   const HWND box = p.Box()->Handle();
-  p.form->MarkMove1->Click();
-  InjectClick(box, at);
+  p.Box()->ActivateDefaultTool();
+  Click(box, at);
   p.Paint();
   InjectMousePress(box, TInjectedButton::Left, at);
   int step = 0;
@@ -271,8 +277,8 @@ void Release(benchmark::State& state) {
   TpwObject* node = NodeInView(p);
   const TPoint at = p.PixelOf(node);
   const HWND box = p.Box()->Handle();
-  p.form->MarkMove1->Click();
-  InjectClick(box, at);
+  p.Box()->ActivateDefaultTool();
+  Click(box, at);
   p.Paint();
   int step = 0;
   for (auto _ : state) {
@@ -297,8 +303,8 @@ void UndoStep(benchmark::State& state) {
   TpwObject* node = NodeInView(p);
   const TPoint at = p.PixelOf(node);
   const HWND box = p.Box()->Handle();
-  p.form->MarkMove1->Click();
-  InjectClick(box, at);
+  p.Box()->ActivateDefaultTool();
+  Click(box, at);
   InjectMousePress(box, TInjectedButton::Left, at);
   InjectMouseMove(box, {at.X + 2, at.Y}, MK_LBUTTON);
   InjectMouseMove(box, {at.X + 5, at.Y + 5}, MK_LBUTTON);

@@ -146,10 +146,11 @@ void KitMemoryPerObject(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(KitSave)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainWrite)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(KitLoad)->Iterations(3)->Unit(benchmark::kMillisecond);
-BENCHMARK(PlainRead)->Iterations(3)->Unit(benchmark::kMillisecond);
+// One operation per repetition; the ratios take the fastest repetition of each side.
+BENCHMARK(KitSave)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainWrite)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(KitLoad)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(PlainRead)->Iterations(1)->Repetitions(5)->Unit(benchmark::kMillisecond);
 BENCHMARK(KitMemoryPerObject)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 int main(int argc, char** argv) {
