@@ -45,7 +45,7 @@ Integer TpwDataMod::GetObjectCount() { throw EAbstractError(); }
 
 // The counters keep their length: a cleared document numbers its objects from 1 again, counter by
 // counter.
-void TpwDataMod::Clear() { std::fill(FCounters.begin(), FCounters.end(), Word{0}); }
+void TpwDataMod::Clear() { std::fill(FCounters.begin(), FCounters.end(), LongWord{0}); }
 
 void TpwDataMod::NotifyObjects(Byte) { throw EAbstractError(); }
 TpwObject* TpwDataMod::GetObject(Integer, Integer) { throw EAbstractError(); }
@@ -267,21 +267,29 @@ TpwDataMod::TBulkInsert::~TBulkInsert() {
 // --- Identity and numbering ---------------------------------------------------------------------
 
 TpwObject* TpwDataMod::FindObjectByID(Integer ID) {
-  Word toolID = static_cast<Word>(ID & 0xFFFF);
-  const Word number = static_cast<Word>((ID >> 16) & 0xFFFF);
+  return FindObjectByKey(static_cast<Word>(ID & 0xFFFF), static_cast<Word>((ID >> 16) & 0xFFFF));
+}
+
+namespace {
+std::uint64_t LinkIndexKey(Word ToolID, LongWord Number) { return (std::uint64_t{Number} << 16) | ToolID; }
+}  // namespace
+
+TpwObject* TpwDataMod::FindObjectByKey(Word ToolID, LongWord Number) {
+  Word toolID = ToolID;
+  const LongWord number = Number;
   // A file read through a map stores its masters under the old tool IDs too.
   if (CurrentMapper != nullptr)
     toolID = static_cast<Word>(CurrentMapper->Translate(static_cast<SmallInt>(toolID)));
   if (FLinking) {
     if (!FLinkIndex) {
       // The first object of each key, as the search below would find it.
-      FLinkIndex = std::make_unique<std::unordered_map<LongWord, TpwObject*>>();
+      FLinkIndex = std::make_unique<std::unordered_map<std::uint64_t, TpwObject*>>();
       FModuleState |= msAllLayers;
       ForEachObject(nullptr, [this](TpwObject* Obj, void*) {
-        FLinkIndex->emplace(PackLink(Obj->GetToolID(), Obj->ID()), Obj);
+        FLinkIndex->emplace(LinkIndexKey(Obj->GetToolID(), Obj->ID()), Obj);
       });
     }
-    const auto it = FLinkIndex->find(PackLink(toolID, number));
+    const auto it = FLinkIndex->find(LinkIndexKey(toolID, number));
     return it != FLinkIndex->end() ? it->second : nullptr;
   }
   // A master may sit on a hidden layer; links must resolve regardless of what is shown.
@@ -291,20 +299,21 @@ TpwObject* TpwDataMod::FindObjectByID(Integer ID) {
   });
 }
 
-// Counters are created on first use, so generators may pick any counter index.
-Word TpwDataMod::NextNumber(Word CounterIndex) {
-  if (CounterIndex >= FCounters.size()) FCounters.resize(std::size_t{CounterIndex} + 1, Word{0});
+// Counters are created on first use, so generators may pick any counter index. Numbers go on
+// past 65,535: a number repeated within a counter would tie links to the wrong object.
+LongWord TpwDataMod::NextNumber(Word CounterIndex) {
+  if (CounterIndex >= FCounters.size()) FCounters.resize(std::size_t{CounterIndex} + 1, LongWord{0});
   return ++FCounters[CounterIndex];
 }
 
 // --- What objects ask of the document -----------------------------------------------------------
 
 TpwDataMod* TpwDataMod::DataModule() { return this; }
-TpwObject* TpwDataMod::FindLinkedObject(Integer PackedLink) { return FindObjectByID(PackedLink); }
+TpwObject* TpwDataMod::FindLinkedObject(Word ToolID, LongWord Number) { return FindObjectByKey(ToolID, Number); }
 void TpwDataMod::ObjectSelected(TpwObject* Obj) { SelectObject(Obj); }
 void TpwDataMod::ObjectUnselected(TpwObject* Obj) { UnselectObject(Obj); }
 void TpwDataMod::ObjectMarked(TpwObject* Obj) { MarkObject(Obj); }
-Word TpwDataMod::NextObjectNumber(Word CounterIndex) { return NextNumber(CounterIndex); }
+LongWord TpwDataMod::NextObjectNumber(Word CounterIndex) { return NextNumber(CounterIndex); }
 void TpwDataMod::ObjectChangedArea(const TRect& R) { AddChangedRect(R); }
 
 // --- The changed area -----------------------------------------------------------------------------

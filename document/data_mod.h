@@ -45,7 +45,7 @@ using TBackupEvent = std::function<void(TObject* Sender, TBackupMode BackupMode)
 using TLayerClassEvent = std::function<void(TLayerClass& NewLayerClass)>;
 using TFileVersionEvent = std::function<void(const TpwFileHeader& FileHeader, bool& Abort)>;
 using TFileStreamEvent = std::function<void(TStream& Stream, bool Loading)>;
-using TCounters = std::vector<Word>;
+using TCounters = std::vector<LongWord>;
 
 class TpwDataMod : public TEnvironment, public TDocumentHost {
 public:
@@ -105,14 +105,16 @@ public:
   void DeleteSelection();
 
   TpwObject* FindObjectByID(Integer ID);
+  // The object of the creator with ToolID whose number is Number, whatever its width.
+  TpwObject* FindObjectByKey(Word ToolID, LongWord Number);
 
   // What its objects ask of the document.
   TpwDataMod* DataModule() override;
-  TpwObject* FindLinkedObject(Integer PackedLink) override;
+  TpwObject* FindLinkedObject(Word ToolID, LongWord Number) override;
   void ObjectSelected(TpwObject* Obj) override;
   void ObjectUnselected(TpwObject* Obj) override;
   void ObjectMarked(TpwObject* Obj) override;
-  Word NextObjectNumber(Word CounterIndex) override;
+  LongWord NextObjectNumber(Word CounterIndex) override;
   void ObjectChangedArea(const TRect& R) override;
   // What an object says as it is freed (from its destructor): it leaves the selection and the
   // drawing box, and whatever hangs on it lets go where it stands.
@@ -164,7 +166,7 @@ public:
   void StartBackup(TBackupMode Mode);
   void Backup(TBackupMode Mode);
   void AppendChangedRect();
-  Word NextNumber(Word CounterIndex);
+  LongWord NextNumber(Word CounterIndex);
   void RefreshChanged();
   void ResetChangedRect() { FChangedRect = EmptyBounds; }
   bool ChangedBeyondExtent();
@@ -227,7 +229,7 @@ private:
   std::unique_ptr<TCapList> FSelectedList;
   // While a link pass runs, the objects by (tool ID, number), so that each link is one lookup.
   bool FLinking = false;
-  std::unique_ptr<std::unordered_map<LongWord, TpwObject*>> FLinkIndex;
+  std::unique_ptr<std::unordered_map<std::uint64_t, TpwObject*>> FLinkIndex;
   TObjectPos FSearchStartPos;
   TUndo FUndoFunction;
   TCounters FCounters;

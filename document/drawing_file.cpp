@@ -1,5 +1,6 @@
 #include "document/drawing_file.h"
 
+#include <algorithm>
 #include <cctype>
 #include <exception>
 #include <memory>
@@ -153,6 +154,7 @@ void TpwDataMod::SaveToFile(const std::string& FileName) {
   TFileReport report(200, const_cast<char*>(FileName.c_str()));
   TFileStream stream(FileName, fmCreate);
   ResetFileHeader();
+  const TpwFileHeader header = CurrentFileHeader;
   WriteFileHeader(stream, CurrentFileHeader);
   WriteComponentMap(stream, Owner(), *this);
   {
@@ -165,6 +167,13 @@ void TpwDataMod::SaveToFile(const std::string& FileName) {
       }
     } savingFile(*this);
     SaveToStream(stream);
+  }
+  // The body met numbers beyond 16 bits: the header names the format that holds them.
+  if (CurrentFileHeader.FileVersion != header.FileVersion) {
+    const Int64 end = stream.Position();
+    stream.SetPosition(0);
+    WriteFileHeader(stream, CurrentFileHeader);
+    stream.SetPosition(end);
   }
   DoFileStream(stream, false);
   // The stream writes through a buffer; its last bytes must reach the file while a failure can
@@ -279,16 +288,30 @@ void TpwDataMod::GuardedLoad(TStream& Stream, const TBodyReader& ReadBody) {
 // Counters are read into a new array; the caller installs them once the whole body has been
 // read. A count the stream cannot hold is a damaged file, not an allocation.
 TCounters TpwDataMod::ReadCounters(TStream& Stream) {
-  const Integer count = FileVersionAtLeast(0x3040) ? Integer{Stream.ReadWord()} : 6;
-  if (Int64{count} * 2 > Stream.Remaining()) throw EReadError();
+  Int64 count = FileVersionAtLeast(0x3040) ? Int64{Stream.ReadWord()} : 6;
+  const bool wide = count == WideCountersMark && WideNumbersReadable();
+  if (wide) count = Stream.ReadLongWord();
+  const Int64 width = wide ? 4 : 2;
+  if (count * width > Stream.Remaining()) throw EReadError();
   TCounters counters(static_cast<std::size_t>(count));
-  for (Word& counter : counters) counter = Stream.ReadWord();
+  for (LongWord& counter : counters) counter = wide ? Stream.ReadLongWord() : Stream.ReadWord();
   return counters;
 }
 
+// Counters that fit are written as they always were. Wider ones, or more of them than a 16-bit
+// count can tell from the mark, follow the mark as a 32-bit count and 32-bit values.
 void TpwDataMod::WriteCounters(TStream& Stream) {
-  Stream.WriteWord(static_cast<Word>(FCounters.size()));
-  for (Word counter : FCounters) Stream.WriteWord(counter);
+  const bool wide = FCounters.size() >= WideCountersMark ||
+                    std::any_of(FCounters.begin(), FCounters.end(), [](LongWord C) { return C > 0xFFFF; });
+  if (!wide) {
+    Stream.WriteWord(static_cast<Word>(FCounters.size()));
+    for (LongWord counter : FCounters) Stream.WriteWord(static_cast<Word>(counter));
+    return;
+  }
+  NoteWideNumbers();
+  Stream.WriteWord(WideCountersMark);
+  Stream.WriteLongWord(static_cast<LongWord>(FCounters.size()));
+  for (LongWord counter : FCounters) Stream.WriteLongWord(counter);
 }
 
 // Masters are found through the data module, so the new layer must already be the document's

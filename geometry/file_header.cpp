@@ -5,3 +5,9 @@
 bool FileVersionAtLeast(Integer V) { return Integer{CurrentFileHeader.FileVersion} <= -V; }
 
 bool FileVersionBelow(Integer V) { return !FileVersionAtLeast(V); }
+
+bool WideNumbersReadable() { return FileVersionAtLeast(CurrentFileFormat); }
+
+void NoteWideNumbers() {
+  if (FileVersionBelow(WideNumbersFileFormat)) CurrentFileHeader.FileVersion = static_cast<SmallInt>(-WideNumbersFileFormat);
+}

@@ -52,8 +52,8 @@ void TLineObj::SetMaster(TpwObject* AMaster) {
   if (AMaster != nullptr) {
     PositionsChanged();
     NoteLinkTarget(AMaster);
+    if (HoldsMasterKey()) StoreKey(FX, FY, {});
     FMaster = AMaster;
-    FPendingLink = 0;
     IncludeFlags(ofStartAttached);
     BoundsChanged();
     return;
@@ -79,8 +79,8 @@ void TLineObj::SetEndMaster(TpwObject* AMaster) {
   if (AMaster != nullptr) {
     PositionsChanged();
     NoteLinkTarget(AMaster);
+    if (HoldsEndKey()) StoreKey(FX2, FY2, {});
     FEndMaster = AMaster;
-    FPendingEndLink = 0;
     IncludeFlags(ofEndAttached);
     BoundsChanged();
     return;
@@ -139,7 +139,7 @@ Integer TLineObj::GetX2() {
     TAttachedStep step;
     if (step.Allowed()) return FEndMaster->GetX();
   }
-  return FX2;
+  return HoldsEndKey() ? 0 : FX2;
 }
 
 Integer TLineObj::GetY2() {
@@ -147,7 +147,7 @@ Integer TLineObj::GetY2() {
     TAttachedStep step;
     if (step.Allowed()) return FEndMaster->GetY();
   }
-  return FY2;
+  return HoldsEndKey() ? 0 : FY2;
 }
 
 TpwObject* TLineObj::GetEndMaster() { return HasFlag(ofEndAttached) && FEndMaster != nullptr ? FEndMaster : this; }
@@ -171,7 +171,8 @@ double TLineObj::GetMeasureX2() {
     TAttachedStep step;
     if (step.Allowed()) return FEndMaster->GetMeasureX();
   }
-  return CurrentScale != nullptr ? CurrentScale->ToMeasure(FX2) : FX2;
+  const Integer x2 = HoldsEndKey() ? 0 : FX2;
+  return CurrentScale != nullptr ? CurrentScale->ToMeasure(x2) : x2;
 }
 
 double TLineObj::GetMeasureY2() {
@@ -179,7 +180,8 @@ double TLineObj::GetMeasureY2() {
     TAttachedStep step;
     if (step.Allowed()) return FEndMaster->GetMeasureY();
   }
-  return CurrentScale != nullptr ? CurrentScale->ToMeasure(FY2) : FY2;
+  const Integer y2 = HoldsEndKey() ? 0 : FY2;
+  return CurrentScale != nullptr ? CurrentScale->ToMeasure(y2) : y2;
 }
 
 void TLineObj::SetMeasureX2(double D) {
@@ -554,11 +556,17 @@ bool TLineObj::HitLine(const TRect& R) {
 
 // --- the record -----------------------------------------------------------------------------
 
+bool TLineObj::HasWideNumbers() {
+  if (TPointObj::HasWideNumbers()) return true;
+  if (!HasFlag(ofEndAttached)) return false;
+  return FEndMaster != nullptr ? FEndMaster->ID() > 0xFFFF : PendingEndLink().Wide();
+}
+
 void TLineObj::ReadWrite(TStream* Stream, Byte Mode) {
   TPointObj::ReadWrite(Stream, Mode);
   if (IsWriteMode(Mode) && Stream != nullptr) {
     if (HasFlag(ofEndAttached)) {
-      StreamLink(Stream, FEndMaster, FPendingEndLink, Mode);
+      StreamLink(Stream, FEndMaster, FX2, FY2, Mode);
       Stream->WriteSmallInt(FEndDX);
       Stream->WriteSmallInt(FEndDY);
     } else {
@@ -570,9 +578,8 @@ void TLineObj::ReadWrite(TStream* Stream, Byte Mode) {
   if (IsReadMode(Mode) && Stream != nullptr) {
     PositionsChanged();
     FEndMaster = nullptr;
-    FPendingEndLink = 0;
     if (HasFlag(ofEndAttached)) {
-      FPendingEndLink = Stream->ReadLongWord();
+      StreamLink(Stream, FEndMaster, FX2, FY2, Mode);
       FEndDX = Stream->ReadSmallInt();
       FEndDY = Stream->ReadSmallInt();
     } else {
@@ -585,7 +592,7 @@ void TLineObj::ReadWrite(TStream* Stream, Byte Mode) {
     return;
   }
   if ((Mode == smLink || Mode == smLinkPaste) && HasFlag(ofEndAttached)) {
-    ResolveLink(FEndMaster, FPendingEndLink, Mode);
+    ResolveLink(FEndMaster, FX2, FY2, Mode);
     BoundsChanged();
   }
 }

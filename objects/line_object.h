@@ -61,7 +61,9 @@ public:
   TpwObject* EndMaster() const { return FEndMaster; }
   SmallInt EndDX() const { return FEndDX; }
   SmallInt EndDY() const { return FEndDY; }
-  LongWord PendingEndLink() const { return FPendingEndLink; }
+  // The stored end master reference while no end master was found for it.
+  TLinkKey PendingEndLink() const { return HoldsEndKey() ? KeyIn(FX2, FY2) : TLinkKey{}; }
+  bool HasWideNumbers() override;
   void SetX2(Integer V);
   void SetY2(Integer V);
   double GetMeasureX2();
@@ -77,10 +79,13 @@ private:
   // Resizes by D at the active handle, keeping circles and squares square.
   void Resize(Byte Handle, const TPoint& D);
 
+  // Whether FX2 and FY2 hold the key of the end master reference.
+  bool HoldsEndKey() const { return HasFlag(ofEndAttached) && FEndMaster == nullptr; }
+
+  // The end point, or the key of a pending end master (see StreamLink).
   Integer FX2 = 0;
   Integer FY2 = 0;
   TpwObject* FEndMaster = nullptr;
   SmallInt FEndDX = 0;
   SmallInt FEndDY = 0;
-  LongWord FPendingEndLink = 0;
 };

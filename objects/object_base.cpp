@@ -106,8 +106,8 @@ void TpwObject::SetVisible(bool Value) {
 void TpwObject::SetMasterLink(TpwObject* AMaster, Integer DX, Integer DY) {
   PositionsChanged();
   NoteLinkTarget(AMaster);
+  if (HoldsMasterKey()) StoreKey(FX, FY, {});
   FMaster = AMaster;
-  FPendingLink = 0;
   StoreMasterOffset(DX, DY);
   BoundsChanged();
 }
@@ -176,13 +176,14 @@ TPoint TpwObject::SlaveReference(bool AskCreator) {
   return ref;
 }
 
+// An attached start without its master has no position of its own.
 Integer TpwObject::GetX() {
-  if (!HasFlag(ofSlave)) return FX;
+  if (!HasFlag(ofSlave)) return HoldsMasterKey() ? 0 : FX;
   return SlavePosition().X;
 }
 
 Integer TpwObject::GetY() {
-  if (!HasFlag(ofSlave)) return FY;
+  if (!HasFlag(ofSlave)) return HoldsMasterKey() ? 0 : FY;
   return SlavePosition().Y;
 }
 
@@ -606,7 +607,7 @@ bool TpwObject::Intersects(const TRect& R, Byte Mode) {
   }
 }
 
-Word TpwObject::NewID() {
+LongWord TpwObject::NewID() {
   TDocumentHost* document = DocumentHost();
   const TCustomGenerator* generator = Generator();
   if (document != nullptr) FID = document->NextObjectNumber(generator != nullptr ? generator->Counter() : 0);

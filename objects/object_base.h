@@ -76,12 +76,24 @@ inline constexpr Word ofMoveHidden = 0x2000;
 // Some object took this one as its master or line end at some time: only the end of such an
 // object sends the document looking for links to let go of.
 inline constexpr Word ofLinkTarget = 0x4000;
+// In a record: its number and the numbers of its links take 32 bits. Set on the object by the
+// last record it read, for the parts of the record that derived classes read after the base.
+inline constexpr Word ofWideNumbers = 0x8000;
 // What a drag puts on the objects it carries. A body taken in the middle of a drag (an undo
 // step, a copy, a save) holds them as they rest, so that nothing read back stays hidden or
 // refuses to move.
 inline constexpr Word ofDragState = ofMovesWithMaster | ofMoveHidden;
 // Bits that never reach a stream.
-inline constexpr Word ofTransient = ofMarked | ofDeleted | ofSelected | ofHandles | ofDragState | ofLinkTarget;
+inline constexpr Word ofTransient =
+    ofMarked | ofDeleted | ofSelected | ofHandles | ofDragState | ofLinkTarget | ofWideNumbers;
+
+// A master reference as a record stores it: the master's tool ID and number.
+struct TLinkKey {
+  Word ToolID = 0;
+  LongWord Number = 0;
+  bool Empty() const { return ToolID == 0 && Number == 0; }
+  bool Wide() const { return Number > 0xFFFF; }
+};
 
 enum TRgnMode : Byte { rmDevice = 0, rmLocal = 1 };
 
@@ -164,14 +176,16 @@ public:
   virtual void DrawOutline();
   virtual void EraseOutline();
   virtual void PrepareOutput(TOutputInfo& Info);
+  // Whether the object's number or a number it links to needs more than 16 bits in a record.
+  virtual bool HasWideNumbers();
 
   // Plain state.
   // Nil once the creator is gone: objects may outlive it.
   TpwCreator* Creator() const;
   TCreatorHost* CreatorHost() const;
   TCustomGenerator* Generator() const;
-  Word ID() const { return FID; }
-  void SetID(Word Value) { FID = Value; }
+  LongWord ID() const { return FID; }
+  void SetID(LongWord Value) { FID = Value; }
   Word Flags() const { return FFlags; }
   void SetFlags(Word Value) {
     if (((FFlags ^ Value) & ofSlave) != 0) PositionsChanged();
@@ -214,7 +228,7 @@ public:
   bool Intersects(const TRect& R, Byte Mode);
   // The local rectangle, oriented as the axes of the current scale setting.
   TRect LocalCorners();
-  Word NewID();
+  LongWord NewID();
   // Tells the document that the object's bounds may have changed, so that its object index
   // measures them again. Every change of position, master, shape or marks calls it.
   void BoundsChanged();
@@ -227,13 +241,15 @@ public:
   static void StreamString(TStream& Stream, std::optional<std::string>& S, Byte Mode);
   // An owned child object inside this record; readers drop the child's tool ID first.
   static void StreamChild(TStream& Stream, TpwObject* Child, Byte Mode);
-  // A master reference: (tool ID, number), or four zero bytes for none. Reading keeps the
-  // numbers in Stored and sets ofLinkPending; the link modes resolve them into Link.
-  void StreamLink(TStream* Stream, TpwObject*& Link, LongWord& Stored, Byte Mode);
-  // Turns Stored into Link (modes smLink and smLinkPaste).
-  void ResolveLink(TpwObject*& Link, LongWord& Stored, Byte Mode);
-  // The stored master reference while it is pending.
-  LongWord PendingLink() const { return FPendingLink; }
+  // A master reference: (tool ID, number), or zero bytes for none; the number takes 32 bits in
+  // a record flagged ofWideNumbers. Reading keeps the key in KeyX and KeyY, the coordinates an
+  // attached end does not use, and sets ofLinkPending; the link modes resolve it into Link.
+  void StreamLink(TStream* Stream, TpwObject*& Link, Integer& KeyX, Integer& KeyY, Byte Mode);
+  // Turns the key in KeyX and KeyY into Link (modes smLink and smLinkPaste); the key is cleared
+  // once its master is found and kept otherwise, so that a save writes the reference unchanged.
+  void ResolveLink(TpwObject*& Link, Integer& KeyX, Integer& KeyY, Byte Mode);
+  // The stored master reference while no master was found for it.
+  TLinkKey PendingLink() const;
   // A number no other object of this run was given before (until 2^32 objects have been made):
   // whoever keeps an object across user actions keeps this beside its address, and on finding
   // a live object at that address again knows whether it is still the same one.
@@ -250,6 +266,12 @@ protected:
   TPoint SlavePosition();
   // Forgets every remembered slave position; called by whatever moves or relinks an object.
   static void PositionsChanged();
+  // The key held in a pair of coordinates, and storing one there.
+  static TLinkKey KeyIn(Integer KeyX, Integer KeyY);
+  static void StoreKey(Integer& KeyX, Integer& KeyY, const TLinkKey& Key);
+  // Whether FX and FY hold the key of the master reference: a linked object whose master is
+  // not (or not yet) found.
+  bool HoldsMasterKey() const { return HasFlag(ofSlave | ofStartAttached) && FMaster == nullptr; }
   // Sets the master fields directly (offsets keep their low 16 bits).
   void StoreMasterOffset(Integer DX, Integer DY);
   // Every link to Target is made through here or marks it the same way (ofLinkTarget).
@@ -261,9 +283,11 @@ protected:
   TpwObject* FMaster = nullptr;
   SmallInt FMasterDX = 0;
   SmallInt FMasterDY = 0;
-  Word FID = 0;
   Word FFlags = 0;
-  LongWord FPendingLink = 0;
+  // While no master is found for a linked object, FX and FY hold the key of its master reference
+  // (see StreamLink): a linked object has no position of its own, so its number can take the
+  // room of a separate key.
+  LongWord FID = 0;
 
 private:
   // The object index of the layer that holds the object files it here: the tag of that index,

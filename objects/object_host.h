@@ -79,14 +79,14 @@ public:
 class TDocumentHost : public THost {
 public:
   virtual TpwDataMod* DataModule() = 0;
-  // The object a packed master reference (tool ID low, number high) names; nil when none.
-  virtual TpwObject* FindLinkedObject(Integer PackedLink) = 0;
+  // The object a stored master reference names; nil when none.
+  virtual TpwObject* FindLinkedObject(Word ToolID, LongWord Number) = 0;
   virtual void ObjectSelected(TpwObject* Obj) = 0;
   virtual void ObjectUnselected(TpwObject* Obj) = 0;
   // Marks Obj as the one marked object; nil clears the mark.
   virtual void ObjectMarked(TpwObject* Obj) = 0;
   // The next number of the counter a generator names.
-  virtual Word NextObjectNumber(Word CounterIndex) = 0;
+  virtual LongWord NextObjectNumber(Word CounterIndex) = 0;
   // R (world) needs repainting.
   virtual void ObjectChangedArea(const TRect& R) = 0;
   // The bounds of Obj may have changed: whatever the document files by bounds looks again.

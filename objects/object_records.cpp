@@ -54,35 +54,74 @@ void TpwObject::StreamChild(TStream& Stream, TpwObject* Child, Byte Mode) {
   Child->ReadWrite(&Stream, Mode);
 }
 
-void TpwObject::StreamLink(TStream* Stream, TpwObject*& Link, LongWord& Stored, Byte Mode) {
+namespace {
+
+void WriteLinkKey(TStream& Stream, const TLinkKey& Key, bool Wide) {
+  Stream.WriteWord(Key.ToolID);
+  if (Wide) Stream.WriteLongWord(Key.Number);
+  else Stream.WriteWord(static_cast<Word>(Key.Number));
+}
+
+TLinkKey ReadLinkKey(TStream& Stream, bool Wide) {
+  TLinkKey key;
+  key.ToolID = Stream.ReadWord();
+  key.Number = Wide ? Stream.ReadLongWord() : Stream.ReadWord();
+  return key;
+}
+
+}  // namespace
+
+TLinkKey TpwObject::KeyIn(Integer KeyX, Integer KeyY) {
+  return {static_cast<Word>(static_cast<LongWord>(KeyY) & 0xFFFF), static_cast<LongWord>(KeyX)};
+}
+
+void TpwObject::StoreKey(Integer& KeyX, Integer& KeyY, const TLinkKey& Key) {
+  KeyX = static_cast<Integer>(Key.Number);
+  KeyY = Key.ToolID;
+}
+
+TLinkKey TpwObject::PendingLink() const { return HoldsMasterKey() ? KeyIn(FX, FY) : TLinkKey{}; }
+
+// The key a record gives a link: that of the linked object, or the stored one while the link is
+// still pending.
+static TLinkKey LinkKeyOf(const TpwObject* Link, const TLinkKey& Pending) {
+  return Link != nullptr ? TLinkKey{Link->GetToolID(), Link->ID()} : Pending;
+}
+
+bool TpwObject::HasWideNumbers() {
+  if (FID > 0xFFFF) return true;
+  return HasFlag(ofSlave | ofStartAttached) && LinkKeyOf(FMaster, PendingLink()).Wide();
+}
+
+void TpwObject::StreamLink(TStream* Stream, TpwObject*& Link, Integer& KeyX, Integer& KeyY, Byte Mode) {
+  // The base part of the record decides whether its numbers are wide; the parts after it follow.
+  const bool wide = HasFlag(ofWideNumbers);
   if (IsWriteMode(Mode) && Stream != nullptr) {
-    // A reference still pending (its master was never found) keeps its stored numbers.
-    LongWord packed = Stored;
-    if (Link != nullptr) packed = PackLink(Link->GetToolID(), Link->ID());
-    Stream->WriteLongWord(packed);
+    // A reference whose master was never found keeps its stored key.
+    WriteLinkKey(*Stream, LinkKeyOf(Link, KeyIn(KeyX, KeyY)), wide);
   } else if (IsReadMode(Mode) && Stream != nullptr) {
-    Stored = Stream->ReadLongWord();
+    const TLinkKey key = ReadLinkKey(*Stream, wide);
+    StoreKey(KeyX, KeyY, key);
     Link = nullptr;
-    if (Stored != 0) IncludeFlags(ofLinkPending);
+    if (!key.Empty()) IncludeFlags(ofLinkPending);
   } else if (Mode == smLink || Mode == smLinkPaste) {
-    ResolveLink(Link, Stored, Mode);
+    ResolveLink(Link, KeyX, KeyY, Mode);
   }
 }
 
-void TpwObject::ResolveLink(TpwObject*& Link, LongWord& Stored, Byte Mode) {
+void TpwObject::ResolveLink(TpwObject*& Link, Integer& KeyX, Integer& KeyY, Byte Mode) {
+  TLinkKey key = KeyIn(KeyX, KeyY);
   if (Mode == smLinkPaste) {
-    const auto toolID = static_cast<Word>(Stored & 0xFFFF);
-    const auto number = static_cast<Word>(Stored >> 16);
     Integer index = -1;
-    if (Stored != 0 && PasteMap != nullptr) {
-      const TPasteEntry key{toolID, number, 0};
+    if (!key.Empty() && PasteMap != nullptr) {
+      const TPasteEntry wanted{key.ToolID, key.Number, 0};
       index = PasteMap->IndexWhere(
           [](const void* rec, const void* k) {
             const auto* entry = static_cast<const TPasteEntry*>(rec);
             const auto* wanted = static_cast<const TPasteEntry*>(k);
             return entry->ToolID == wanted->ToolID && entry->StoredNumber == wanted->StoredNumber;
           },
-          &key);
+          &wanted);
     }
     if (index < 0) {
       // A slave whose master was not pasted with it goes at the next purge.
@@ -91,31 +130,38 @@ void TpwObject::ResolveLink(TpwObject*& Link, LongWord& Stored, Byte Mode) {
     }
     TPasteEntry entry;
     PasteMap->GetRecord(index, &entry);
-    Stored = PackLink(toolID, entry.NewNumber);
+    key.Number = entry.NewNumber;
   } else if (Mode != smLink) {
     return;
   }
-  if (Stored == 0) return;
+  if (key.Empty()) return;
   TDocumentHost* document = DocumentHost();
-  TpwObject* found = document != nullptr ? document->FindLinkedObject(static_cast<Integer>(Stored)) : nullptr;
+  TpwObject* found = document != nullptr ? document->FindLinkedObject(key.ToolID, key.Number) : nullptr;
   if (found != nullptr && ClosesRing(this, found)) found = nullptr;
   PositionsChanged();
   NoteLinkTarget(found);
   Link = found;
-  if (found != nullptr) Stored = 0;
+  if (found != nullptr) StoreKey(KeyX, KeyY, {});
   ExcludeFlags(ofLinkPending);
 }
 
 void TpwObject::ReadWrite(TStream* Stream, Byte Mode) {
   const bool linked = HasFlag(ofSlave | ofStartAttached);
   if (IsWriteMode(Mode) && Stream != nullptr) {
+    // Numbers that fit keep the record as it always was; the high words of wider ones follow
+    // the flags, and links grow to 32-bit numbers.
+    const bool wide = HasWideNumbers();
+    FFlags = wide ? (FFlags | ofWideNumbers) : (FFlags & static_cast<Word>(~ofWideNumbers));
+    if (wide) NoteWideNumbers();
     Stream->WriteWord(GetToolID());
-    Stream->WriteWord(FID);
+    Stream->WriteWord(static_cast<Word>(FID & 0xFFFF));
     Word flags = FFlags & static_cast<Word>(~ofTransient);
     if (HasFlag(ofMoveHidden)) flags |= ofVisible;
+    if (wide) flags |= ofWideNumbers;
     Stream->WriteWord(flags);
+    if (wide) Stream->WriteWord(static_cast<Word>(FID >> 16));
     if (linked) {
-      StreamLink(Stream, FMaster, FPendingLink, Mode);
+      StreamLink(Stream, FMaster, FX, FY, Mode);
       Stream->WriteSmallInt(FMasterDX);
       Stream->WriteSmallInt(FMasterDY);
     } else {
@@ -125,24 +171,29 @@ void TpwObject::ReadWrite(TStream* Stream, Byte Mode) {
     return;
   }
   if (IsReadMode(Mode) && Stream != nullptr) {
-    if (Mode == smPaste) {
-      const Word stored = Stream->ReadWord();
-      if (PasteMap != nullptr) {
-        const TPasteEntry entry{GetToolID(), stored, FID};
-        PasteMap->Add(&entry);
-      }
-    } else if (FileVersionBelow(0x2090)) {
-      FID = static_cast<Word>(Stream->ReadLongWord() & 0xFFFF);
-    } else {
-      FID = Stream->ReadWord();
-    }
+    LongWord stored = 0;
+    if (Mode == smPaste) stored = Stream->ReadWord();
+    else if (FileVersionBelow(0x2090)) FID = Stream->ReadLongWord() & 0xFFFF;
+    else FID = Stream->ReadWord();
     PositionsChanged();
+    const Word flags = Stream->ReadWord();
+    // Formats before the current one never set the bit.
+    const bool wide = (flags & ofWideNumbers) != 0 && WideNumbersReadable();
+    if (wide) {
+      const LongWord high = LongWord{Stream->ReadWord()} << 16;
+      if (Mode == smPaste) stored |= high;
+      else FID |= high;
+    }
+    if (Mode == smPaste && PasteMap != nullptr) {
+      const TPasteEntry entry{GetToolID(), stored, FID};
+      PasteMap->Add(&entry);
+    }
     // A record read into a live object (a move undone) leaves the links to it as they were.
-    FFlags = (Stream->ReadWord() & static_cast<Word>(~(ofDragState | ofLinkTarget))) | (FFlags & ofLinkTarget);
+    FFlags = (flags & static_cast<Word>(~(ofDragState | ofLinkTarget | ofWideNumbers))) | (FFlags & ofLinkTarget) |
+             (wide ? ofWideNumbers : Word{0});
     FMaster = nullptr;
-    FPendingLink = 0;
     if (HasFlag(ofSlave | ofStartAttached)) {
-      FPendingLink = Stream->ReadLongWord();
+      StoreKey(FX, FY, ReadLinkKey(*Stream, wide));
       FMasterDX = Stream->ReadSmallInt();
       FMasterDY = Stream->ReadSmallInt();
     } else {
@@ -156,7 +207,7 @@ void TpwObject::ReadWrite(TStream* Stream, Byte Mode) {
     return;
   }
   if ((Mode == smLink || Mode == smLinkPaste) && linked) {
-    ResolveLink(FMaster, FPendingLink, Mode);
+    ResolveLink(FMaster, FX, FY, Mode);
     BoundsChanged();
   }
 }

@@ -21,10 +21,9 @@ inline bool IsReadMode(Byte Mode) { return Mode == smLoad || Mode == smPaste; }
 // copied, and which it has now.
 struct TPasteEntry {
   Word ToolID = 0;
-  Word StoredNumber = 0;
-  Word NewNumber = 0;
+  LongWord StoredNumber = 0;
+  LongWord NewNumber = 0;
 };
-static_assert(sizeof(TPasteEntry) == 6);
 
 // A master reference packed as the data module's FindObjectByID takes it: the tool ID in the
 // low word, the number in the high word.

@@ -26,8 +26,8 @@ void TPointObj::SetMaster(TpwObject* AMaster) {
     const TCustomGenerator* generator = Generator();
     PositionsChanged();
     NoteLinkTarget(AMaster);
+    if (HoldsMasterKey()) StoreKey(FX, FY, {});
     FMaster = AMaster;
-    FPendingLink = 0;
     StoreMasterOffset(generator != nullptr ? generator->SlaveX() : 0, generator != nullptr ? generator->SlaveY() : 0);
     IncludeFlags(ofSlave);
     BoundsChanged();

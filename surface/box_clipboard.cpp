@@ -119,6 +119,9 @@ bool CopySelected(TCustomDrawBox& Box) {
   stream.WriteWord(static_cast<Word>(CurrentFileHeader.FileVersion));
   for (TpwObject* obj : objects) obj->ReadWrite(&stream, smCopy);
   stream.WriteWord(static_cast<Word>(EndMarker));
+  // Records with numbers beyond 16 bits raised the version they need.
+  stream.SetPosition(sizeof ClipMagic);
+  stream.WriteWord(static_cast<Word>(CurrentFileHeader.FileVersion));
   SetClipboardData(Box.ClipboardFormat(), stream.Bytes());
   return true;
 }
@@ -150,7 +153,7 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
   std::vector<std::unique_ptr<TpwObject>> read;
   {
     const TPasteScope scope;
-    PasteMap = new TRecordList(6);
+    PasteMap = new TRecordList(sizeof(TPasteEntry));
     TMemoryStream stream;
     stream.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
     stream.SetPosition(0);

@@ -228,8 +228,7 @@ TEST_F(EpanetTest, ANetworkTheEngineSavedImportsAndExportsAgain) {
 }
 
 // EPANET reads each node and pipe name once. Imported nodes keep the IDs of their file (their
-// labels show them); drawn ones are written under their numbers, which repeat once a creator has
-// counted past 65,535, so a repeated name is replaced by one not taken.
+// labels show them); drawn ones are written under their numbers, which go on past 65,535.
 TEST_F(EpanetTest, EveryNodeAndPipeIsWrittenOnceUnderItsOwnName) {
   auto exported = [&](const std::string& Path) {
     dialogs.FileAnswer = Path;
@@ -264,8 +263,8 @@ TEST_F(EpanetTest, EveryNodeAndPipeIsWrittenOnceUnderItsOwnName) {
   EXPECT_EQ(section(text, "[JUNCTIONS]\n"), (std::vector<std::string>{"A7", "B9"}));
   EXPECT_EQ(section(text, "[RESERVOIRS]\n"), (std::vector<std::string>{"Top"}));
 
-  // Drawn nodes 1 and 2, then a counter about to wrap: 65535, 0 and 1 again.
-  auto setNodeCounter = [&](Word Value) {
+  // Drawn nodes 1 and 2, then numbers past 16 bits: 65535, 65536 and 65537, each its own.
+  auto setNodeCounter = [&](LongWord Value) {
     TCounters& counters = form->DataMod->Counters();
     const std::size_t index = form->Node->Generator()->Counter();
     counters.resize(std::max(counters.size(), index + 1));
@@ -278,13 +277,9 @@ TEST_F(EpanetTest, EveryNodeAndPipeIsWrittenOnceUnderItsOwnName) {
   DrawChain({{200, 100}, {200, 200}, {300, 200}, {300, 300}});
   text = exported(path);
   const std::vector<std::string> junctions = section(text, "[JUNCTIONS]\n");
-  ASSERT_EQ(junctions.size(), 5u);
-  EXPECT_EQ(std::set<std::string>(junctions.begin(), junctions.end()).size(), 5u) << text;
-  EXPECT_EQ(junctions[0], "1") << "the first node keeps its number";
-  ASSERT_FALSE(dialogs.Messages.empty());
-  EXPECT_NE(dialogs.Messages.back().Text.find("\n1 node shares its name with another and is written under a new one"),
-            std::string::npos)
-      << dialogs.Messages.back().Text;
+  EXPECT_EQ(junctions, (std::vector<std::string>{"1", "2", "65535", "65536", "65537"})) << text;
+  for (const auto& message : dialogs.Messages)
+    EXPECT_EQ(message.Text.find("shares its name"), std::string::npos) << message.Text;
   REQUIRE_ENGINE();
   const EngineView view = ReadWithEngine(path, true);
   EXPECT_EQ(view.Counts.at("junctions"), 5) << view.Output;

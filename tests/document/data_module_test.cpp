@@ -170,7 +170,7 @@ TEST_F(DataModuleTest, NextNumberGrowsTheCountersAndClearZeroesThem) {
   EXPECT_EQ(module->Counters().size(), 6u) << "a lower counter does not shrink the array";
 
   module->Counters()[0] = 65535;
-  EXPECT_EQ(module->NextNumber(0), 0) << "16-bit counters wrap";
+  EXPECT_EQ(module->NextNumber(0), 65536u) << "numbers go on past 16 bits";
 
   module->Clear();
   EXPECT_EQ(module->Counters(), (TCounters{0, 0, 0, 0, 0, 0}));

@@ -631,6 +631,51 @@ TEST_F(DrawingFileTest, DamagedFilesLeaveTheOpenDrawingAsItWas) {
   }
 }
 
+// Numbers beyond 16 bits: the file names the wide format, reads back to the same bytes with
+// every tag on its node, and any cut or a counter count beyond the file leaves the open drawing.
+TEST_F(DrawingFileTest, WideNumbersRoundTripAndDamagedWideFilesLeaveTheOpenDrawingAsItWas) {
+  Form writer(NodesWithTags);
+  writer.module->Counters().assign(4, 0x10000);
+  Draw(writer);
+  const Bytes good = Saved(*writer.module, "wide.pwd");
+  EXPECT_EQ(good[0] | (good[1] << 8), 0x10000 - WideNumbersFileFormat);
+  const std::size_t body = 12 + good[8] + (good[9] << 8);
+  EXPECT_EQ(good[body] | (good[body + 1] << 8), WideCountersMark);
+
+  Form copy(NodesWithTags);
+  ASSERT_TRUE(copy.module->LoadFromFile(Path("wide.pwd")));
+  EXPECT_EQ(Saved(*copy.module, "again.pwd"), good);
+  Integer tagged = 0;
+  copy.module->ForEachObject(nullptr, [&](TpwObject* Obj, void*) {
+    if (!Obj->HasFlag(ofSlave)) return;
+    EXPECT_NE(Obj->Master(), nullptr);
+    EXPECT_GT(Obj->ID(), 0xFFFFu);
+    EXPECT_EQ(Obj->Master()->ID() + 1, Obj->ID()) << "a tag is numbered right after its node";
+    ++tagged;
+  });
+  EXPECT_EQ(tagged, 2);
+
+  Form reader(NodesWithTags);
+  Draw(reader);
+  const DocumentState before(*reader.module);
+  std::vector<std::pair<std::string, Bytes>> cases;
+  for (std::size_t length = body; length < good.size(); ++length)
+    cases.push_back({"cut at " + std::to_string(length), Bytes(good.begin(), good.begin() + length)});
+  Bytes huge = good;
+  huge[body + 2] = huge[body + 3] = huge[body + 4] = 0xFF;
+  huge[body + 5] = 0x7F;
+  cases.push_back({"counter count beyond the file", huge});
+  ScriptedDialogs dialogs;
+  dialogs.MessageAnswer = mrCancel;
+  const std::string path = Path("damaged_wide.pwd");
+  for (const auto& [what, file] : cases) {
+    SCOPED_TRACE(what);
+    WriteFile(path, file);
+    EXPECT_FALSE(reader.module->LoadFromFile(path));
+    EXPECT_EQ(DocumentState(*reader.module), before);
+  }
+}
+
 // --- The undo backup --------------------------------------------------------------------------------
 
 class BackupTest : public DrawingFileTest {

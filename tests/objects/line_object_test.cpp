@@ -206,7 +206,7 @@ TEST(LineObject, RecordsHoldTheEndPointOrTheEndMasterLink) {
   for (Byte mode : {smLoad, smPaste}) {
     auto* copy = static_cast<TLineObj*>(scene.lines->NewObject());
     attached.SetPosition(2);
-    TRecordList map(6);
+    TRecordList map(sizeof(TPasteEntry));
     PasteMap = &map;
     copy->ReadWrite(&attached, mode);
     EXPECT_EQ(attached.Remaining(), 0);

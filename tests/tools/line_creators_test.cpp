@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
@@ -12,6 +14,7 @@
 #include "objects/line_object.h"
 #include "objects/scene.h"
 #include "platform/ui/scripted_dialogs.h"
+#include "surface/box_clipboard.h"
 #include "tools/mark_move.h"
 
 namespace {
@@ -447,6 +450,84 @@ TEST_F(PlainLinesTest, AnEdgeScrollStepCarriesTheBandToThePointer) {
   EXPECT_EQ(extents.back(), (TPoint{295, 50}));
   scene.RightClick({200, 150});
   EXPECT_EQ(scene.PixelsUnlikeAFreshPaint(), 0);
+}
+
+// More nodes than 16-bit numbers tell apart, in a chain of pipes: saved to a file and opened
+// again, every pipe lies between the same two nodes as before.
+TEST_F(LineCreatorsTest, AChainBeyondSixteenBitNumbersReopensWithEveryPipeOnItsOwnNodes) {
+  constexpr int Count = 70'000;
+  std::vector<TpwObject*> nodes;
+  for (int i = 0; i < Count; ++i) {
+    TpwObject* node = scene.points->NewObject();
+    node->NewID();
+    node->SetPosition({(i % 250) * 40, (i / 250) * 40});
+    scene.module->AddObject(node, 0);
+    nodes.push_back(node);
+  }
+  for (int i = 0; i + 1 < Count; ++i) {
+    auto* pipe = static_cast<TLineObj*>(pipes->NewObject());
+    pipe->NewID();
+    pipe->SetMaster(nodes[static_cast<std::size_t>(i)]);
+    pipe->SetEndMaster(nodes[static_cast<std::size_t>(i) + 1]);
+    scene.module->AddObject(pipe, 0);
+  }
+  const std::string path = testing::TempDir() + "wide_chain.drw";
+  scene.module->SaveToFile(path);
+  {
+    std::ifstream in(path, std::ios::binary);
+    char version[2] = {};
+    in.read(version, 2);
+    EXPECT_EQ(static_cast<Byte>(version[0]) | (static_cast<Byte>(version[1]) << 8), 0x10000 - WideNumbersFileFormat);
+  }
+  scene.module->Clear();
+  ASSERT_TRUE(scene.module->LoadFromFile(path));
+  std::remove(path.c_str());
+
+  const std::vector<TLineObj*> lines = Lines();
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(Count - 1));
+  int misplaced = 0;
+  for (int i = 0; i + 1 < Count; ++i) {
+    const TLineObj* line = lines[static_cast<std::size_t>(i)];
+    const TPoint from{(i % 250) * 40, (i / 250) * 40};
+    const TPoint to{((i + 1) % 250) * 40, ((i + 1) / 250) * 40};
+    auto* pipe = const_cast<TLineObj*>(line);
+    if (pipe->GetX() != from.X || pipe->GetY() != from.Y || pipe->GetX2() != to.X || pipe->GetY2() != to.Y) ++misplaced;
+  }
+  EXPECT_EQ(misplaced, 0);
+  EXPECT_EQ(scene.module->NextNumber(scene.points->Generator()->Counter()), LongWord{Count} + Count)
+      << "the numbering goes on after the last number of the file";
+}
+
+// Two nodes whose numbers differ only beyond 16 bits, and a pipe between them: the pasted pipe
+// lies between the two pasted nodes, and each pasted tag on its own node.
+TEST_F(LineCreatorsTest, APasteOfObjectsNumberedBeyondSixteenBitsKeepsEveryLink) {
+  TpwObject* a = scene.Place({50, 50});
+  scene.module->Counters().at(scene.points->Generator()->Counter()) = 0x10000;
+  TpwObject* b = scene.Place({150, 60});
+  ASSERT_EQ(b->ID(), a->ID() + 0x10000);
+  auto* pipe = static_cast<TLineObj*>(pipes->NewObject());
+  pipe->NewID();
+  pipe->SetMaster(a);
+  pipe->SetEndMaster(b);
+  scene.module->AddObject(pipe, 0);
+  scene.module->SelectObject(pipe);
+  ASSERT_TRUE(CopySelected(*scene.box));
+
+  const std::vector<TpwObject*> pasted = PasteObjects(*scene.box);
+  ASSERT_EQ(pasted.size(), 5u) << "the pipe, its nodes and their tags";
+  const std::set<TpwObject*> fresh(pasted.begin(), pasted.end());
+  TLineObj* copy = nullptr;
+  for (TpwObject* obj : pasted)
+    if (auto* line = dynamic_cast<TLineObj*>(obj)) copy = line;
+  ASSERT_NE(copy, nullptr);
+  ASSERT_TRUE(fresh.contains(copy->Master()));
+  ASSERT_TRUE(fresh.contains(copy->EndMaster()));
+  EXPECT_EQ(copy->GetX2() - copy->GetX(), b->GetX() - a->GetX());
+  EXPECT_EQ(copy->GetY2() - copy->GetY(), b->GetY() - a->GetY());
+  std::set<TpwObject*> tagged;
+  for (TpwObject* obj : pasted)
+    if (obj->Creator() == tags) tagged.insert(obj->Master());
+  EXPECT_EQ(tagged, (std::set<TpwObject*>{copy->Master(), copy->EndMaster()})) << "each tag on its own node";
 }
 
 }  // namespace
