@@ -187,6 +187,9 @@ private:
   const QBrush& DeviceBrush(HGDIOBJ Brush);
   bool PenVisible() const;
   void StrokeAndFill(TCall& Call, const QPainterPath& Outline, const QPainterPath& Fill);
+  // Writes a plain ellipse of device box Device straight into the image when that gives the
+  // path's pixels; false when the path must draw it.
+  bool StampEllipse(TCall& Call, const QRect& Device);
 
   // Reports Device (grown by the pen's reach), or everything when nothing is known.
   void Damaged(const std::optional<QRect>& Device);
@@ -205,6 +208,10 @@ private:
   LOGBRUSH FBrushKey{~0u, 0, 0};
   QBrush FBrush;
 };
+
+// Plain ellipses are written from pixels worked out once per size and pen. Off, every ellipse is
+// drawn as a path: the plain way, whose pixels must be the same.
+void SetDirectShapes(bool On);
 
 // Ends the painting of whichever context keeps a painter open on Image; nothing when none does.
 void EndImagePainting(const QImage* Image);

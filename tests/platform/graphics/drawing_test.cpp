@@ -5,6 +5,7 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/gdi.h"
+#include "platform/graphics/private/qt_graphics.h"
 #include "pixel_helpers.h"
 
 namespace {
@@ -431,6 +432,91 @@ TEST(DrawingTest, EllipseFillMeetsItsOutlineAtEverySizeAndInBothYDirections) {
         }
       }
     }
+  }
+}
+
+// Plain ellipses are written from pixels worked out once per size and pen; they must show what
+// their paths paint, at every size and pen, at odd and even places, inside clips, cut by the edge
+// of the device and under raster modes.
+TEST(DrawingTest, DirectEllipsesPaintWhatTheirPathsPaint) {
+  constexpr Integer Width = 300;
+  constexpr Integer Height = 220;
+  enum TClip { NoClip, ClipRect, ClipWithHoles };
+  const struct {
+    const char* name;
+    Integer width, height;
+    int penStyle;
+    Integer penWidth;
+    bool fill;
+    int rop;
+    TClip clip;
+  } cases[] = {{"one pixel", 1, 1, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"one pixel wide", 1, 7, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"one pixel high", 6, 1, PS_SOLID, 0, true, R2_COPYPEN, NoClip},
+               {"two by two", 2, 2, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"three by three", 3, 3, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"even circle", 4, 4, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"odd by even", 5, 8, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"flat", 9, 2, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"odd circle", 13, 13, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"medium", 20, 14, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"large", 180, 150, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"beyond the cached sizes", 290, 30, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"without pen", 7, 5, PS_NULL, 1, true, R2_COPYPEN, NoClip},
+               {"large without pen", 60, 41, PS_NULL, 1, true, R2_COPYPEN, NoClip},
+               {"without fill", 11, 9, PS_SOLID, 1, false, R2_COPYPEN, NoClip},
+               {"pen of two", 12, 10, PS_SOLID, 2, true, R2_COPYPEN, NoClip},
+               {"pen of three", 17, 23, PS_SOLID, 3, true, R2_COPYPEN, NoClip},
+               {"pen wider than the ellipse", 6, 6, PS_SOLID, 7, true, R2_COPYPEN, NoClip},
+               {"dashed", 30, 20, PS_DASH, 1, true, R2_COPYPEN, NoClip},
+               {"inside frame", 14, 9, PS_INSIDEFRAME, 1, true, R2_COPYPEN, NoClip},
+               {"black whatever the pen", 10, 12, PS_SOLID, 2, true, R2_BLACK, NoClip},
+               {"exclusive or", 15, 11, PS_SOLID, 1, true, R2_XORPEN, NoClip},
+               {"not exclusive or, wide pen", 16, 12, PS_SOLID, 3, true, R2_NOTXORPEN, NoClip},
+               {"clipped to a rectangle", 25, 19, PS_SOLID, 1, true, R2_COPYPEN, ClipRect},
+               {"clipped to a region with holes", 25, 19, PS_SOLID, 2, true, R2_COPYPEN, ClipWithHoles}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Odd and even places, and places where the device cuts the ellipse on each side.
+    const TPoint places[] = {{3, 4},
+                             {18, 29},
+                             {61, 40},
+                             {100, 107},
+                             {-c.width / 2, 50},
+                             {Width - c.width / 2, 120},
+                             {130, Height - c.height / 2},
+                             {151, -c.height / 2}};
+    auto paint = [&](bool direct) {
+      SetDirectShapes(direct);
+      TBitmap bitmap;
+      HDC dc = WhiteBitmap(bitmap, Width, Height);
+      PaintStripes(dc, Width, Height);
+      HPEN pen = CreatePen(c.penStyle, c.penWidth, RGB(200, 0, 0));
+      HBRUSH brush = c.fill ? CreateSolidBrush(RGB(0, 0, 230)) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+      SelectObject(dc, pen);
+      SelectObject(dc, brush);
+      SetROP2(dc, c.rop);
+      if (c.clip != NoClip) IntersectClipRect(dc, 20, 15, 200, 160);
+      if (c.clip == ClipWithHoles) {
+        ExcludeClipRect(dc, 50, 30, 90, 70);
+        ExcludeClipRect(dc, 22, 100, 26, 130);
+      }
+      for (const TPoint& at : places) Ellipse(dc, at.X, at.Y, at.X + c.width, at.Y + c.height);
+      SelectObject(dc, GetStockObject(BLACK_PEN));
+      SelectObject(dc, GetStockObject(WHITE_BRUSH));
+      DeleteObject(pen);
+      DeleteObject(brush);
+      SetDirectShapes(true);
+      return Snapshot(bitmap);
+    };
+    const std::vector<COLORREF> path = paint(false);
+    const std::vector<COLORREF> direct = paint(true);
+    ASSERT_EQ(direct.size(), path.size());
+    int differ = 0;
+    std::size_t first = 0;
+    for (std::size_t i = 0; i < path.size(); ++i)
+      if (direct[i] != path[i] && differ++ == 0) first = i;
+    EXPECT_EQ(differ, 0) << "first at " << first % Width << ", " << first / Width;
   }
 }
 
