@@ -179,8 +179,9 @@ struct PlainDrawing {
   }
 };
 
-// Every drawing is built in main before the first measurement and kept to the end, while the
-// application object still lives: repetitions of different drawings may interleave.
+// Each drawing is built by the first benchmark that needs it, before that one measures, and kept
+// to the end while the application object still lives: repetitions of different drawings may
+// interleave.
 struct TDrawings {
   std::unique_ptr<KitDrawing> Kit;
   std::unique_ptr<QtDrawing> Qt;
@@ -188,18 +189,14 @@ struct TDrawings {
 };
 std::map<TDrawingKind, TDrawings> TheDrawings;
 
-TDrawings& DrawingsOf(TDrawingKind Kind) {
-  TDrawings& d = TheDrawings[Kind];
-  if (!d.Kit) {
-    d.Kit = std::make_unique<KitDrawing>(Kind);
-    d.Qt = std::make_unique<QtDrawing>(Kind);
-    d.Plain = std::make_unique<PlainDrawing>(Kind);
-  }
-  return d;
+template <typename T>
+T& Built(std::unique_ptr<T>& Drawing, TDrawingKind Kind) {
+  if (!Drawing) Drawing = std::make_unique<T>(Kind);
+  return *Drawing;
 }
-KitDrawing& Kit(TDrawingKind Kind) { return *DrawingsOf(Kind).Kit; }
-QtDrawing& QtScene(TDrawingKind Kind) { return *DrawingsOf(Kind).Qt; }
-PlainDrawing& Plain(TDrawingKind Kind) { return *DrawingsOf(Kind).Plain; }
+KitDrawing& Kit(TDrawingKind Kind) { return Built(TheDrawings[Kind].Kit, Kind); }
+QtDrawing& QtScene(TDrawingKind Kind) { return Built(TheDrawings[Kind].Qt, Kind); }
+PlainDrawing& Plain(TDrawingKind Kind) { return Built(TheDrawings[Kind].Plain, Kind); }
 
 const TRect KitRegion{Region.left(), Region.top(), Region.right() + 1, Region.bottom() + 1};
 
@@ -311,9 +308,7 @@ int main(int argc, char** argv) {
   }
   int count = static_cast<int>(args.size());
   benchmark::Initialize(&count, args.data());
-  // Everything is built before the first measurement.
   Register();
-  for (const auto& k : Kinds) DrawingsOf(k.Kind);
   if (!png.empty()) {
     KitDrawing& kit = Kit(TDrawingKind::Mixed);
     kit.Repaint(nullptr);

@@ -605,22 +605,22 @@ bool TPaintDC::StampEllipse(TCall& Call, const QRect& Device) {
   if (Device.width() > MaxStampSize || Device.height() > MaxStampSize) return false;
   const std::optional<QRegion>& clip = State().Clip;
   if (clip && clip->rectCount() > 16) return false;
-  QBrush brush = DeviceBrush(State().Brush);
-  if (Call.Forced && brush.style() != Qt::NoBrush) brush.setColor(*Call.Forced);
-  QPen pen = DevicePen();
-  if (Call.Forced) pen.setColor(*Call.Forced);
+  const QBrush& brush = DeviceBrush(State().Brush);
+  const QPen& pen = DevicePen();
   const bool fill = brush.style() != Qt::NoBrush;
   const bool outline = pen.style() != Qt::NoPen;
   if (fill && brush.style() != Qt::SolidPattern) return false;
   // A cosmetic dash pattern does not move with the ellipse pixel for pixel.
   if (outline && pen.style() != Qt::SolidLine) return false;
-  if ((fill && brush.color().alpha() != 255) || (outline && pen.color().alpha() != 255)) return false;
+  const QColor penColour = Call.Forced ? *Call.Forced : pen.color();
+  const QColor brushColour = Call.Forced ? *Call.Forced : brush.color();
+  if ((fill && brushColour.alpha() != 255) || (outline && penColour.alpha() != 255)) return false;
   if (!fill && !outline) return true;
   const TEllipseKey key{Device.width(), Device.height(), outline ? pen.width() : 0, fill};
   const TEllipseStamp& stamp = EllipseStamp(key, pen);
   if (!DeviceBounds().contains(stamp.Bounds.translated(Device.topLeft()))) return false;
-  const QRgb penColour = outline ? pen.color().rgba() : 0;
-  const QRgb brushColour = fill ? brush.color().rgba() : 0;
+  const QRgb penRgb = penColour.rgba();
+  const QRgb brushRgb = brushColour.rgba();
   uchar* bits = const_cast<uchar*>(FImage->constBits());
   const qsizetype stride = FImage->bytesPerLine();
   auto put = [&](int Y, int Left, int Right, QRgb Colour) {
@@ -632,7 +632,7 @@ bool TPaintDC::StampEllipse(TCall& Call, const QRect& Device) {
     const int y = Device.top() + run.Y;
     const int left = Device.left() + run.X;
     const int right = left + run.Width;
-    const QRgb colour = run.Outline ? penColour : brushColour;
+    const QRgb colour = run.Outline ? penRgb : brushRgb;
     if (!clip) {
       put(y, left, right, colour);
       continue;
