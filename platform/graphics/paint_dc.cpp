@@ -59,6 +59,11 @@ bool& PersistentFlag() {
   return on;
 }
 
+bool& DirectShapesFlag() {
+  static bool on = true;
+  return on;
+}
+
 // The pixels of Within that a path's outline covers with Pen, as drawn by an aliased painter.
 // Only Within is rendered: a shape far larger than the device costs no more than what shows.
 QRegion StrokedPixels(const QPainterPath& Path, const QPen& Pen, const QRect& Within) {
@@ -419,9 +424,36 @@ bool TPaintDC::PlotThinLines(const TPoint* Points, const LongWord* Counts, int L
   return true;
 }
 
+// A short thin solid polyline in plain colours goes to the painter as its points: the painter
+// strokes them as it strokes the path of the same points, without a path built for every line.
+bool TPaintDC::PlainPolyline(TCall& Call, const TPoint* Points, LongWord Count) {
+  constexpr LongWord MaxPoints = 16;
+  if (!DirectShapesFlag() || Count < 2 || Count > MaxPoints || !Call.Copies()) return false;
+  QPainter* p = Call.Painter();
+  if (p == nullptr) return false;
+  const QPen& pen = DevicePen();
+  if (pen.style() != Qt::SolidLine || pen.width() != 1) return false;
+  QPointF points[MaxPoints];
+  for (LongWord i = 0; i < Count; ++i) points[i] = DevicePoint(Points[i]);
+  QRectF bounds(points[0], points[0]);
+  for (LongWord i = 1; i < Count; ++i)
+    bounds = bounds.united(QRectF(points[i], points[i]));
+  Call.Touches(bounds.toAlignedRect());
+  if (Call.Forced) {
+    QPen forced = pen;
+    forced.setColor(*Call.Forced);
+    p->setPen(forced);
+  } else {
+    p->setPen(pen);
+  }
+  p->drawPolyline(points, static_cast<int>(Count));
+  return true;
+}
+
 bool TPaintDC::DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, int Lines) {
   if (PlotThinLines(Points, Counts, Lines)) return true;
   TCall call(*this, true);
+  if (Lines == 1 && PlainPolyline(call, Points, Counts[0])) return true;
   QPainterPath outline;
   std::size_t k = 0;
   for (int i = 0; i < Lines; ++i) {
@@ -497,11 +529,6 @@ bool TPaintDC::DrawRectangle(const TRect& R) {
 }
 
 namespace {
-
-bool& DirectShapesFlag() {
-  static bool on = true;
-  return on;
-}
 
 // The pixels an ellipse of one size covers as the path drawing paints it: per row, runs of
 // outline and of fill, relative to the top left of the ellipse's box. An aliased painter turns

@@ -435,6 +435,17 @@ TEST(DrawingTest, EllipseFillMeetsItsOutlineAtEverySizeAndInBothYDirections) {
   }
 }
 
+// Counts the pixels where two snapshots of the same size differ and names the first.
+void ExpectSamePixels(const std::vector<COLORREF>& Direct, const std::vector<COLORREF>& Path, Integer Width) {
+  ASSERT_EQ(Direct.size(), Path.size());
+  int differ = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < Path.size(); ++i)
+    if (Direct[i] != Path[i] && differ++ == 0) first = i;
+  const auto width = static_cast<std::size_t>(Width);
+  EXPECT_EQ(differ, 0) << "first at " << first % width << ", " << first / width;
+}
+
 // Plain ellipses are written from pixels worked out once per size and pen; they must show what
 // their paths paint, at every size and pen, at odd and even places, inside clips, cut by the edge
 // of the device and under raster modes.
@@ -509,14 +520,54 @@ TEST(DrawingTest, DirectEllipsesPaintWhatTheirPathsPaint) {
       SetDirectShapes(true);
       return Snapshot(bitmap);
     };
-    const std::vector<COLORREF> path = paint(false);
-    const std::vector<COLORREF> direct = paint(true);
-    ASSERT_EQ(direct.size(), path.size());
-    int differ = 0;
-    std::size_t first = 0;
-    for (std::size_t i = 0; i < path.size(); ++i)
-      if (direct[i] != path[i] && differ++ == 0) first = i;
-    EXPECT_EQ(differ, 0) << "first at " << first % Width << ", " << first / Width;
+    ExpectSamePixels(paint(true), paint(false), Width);
+  }
+}
+
+// Thin lines handed to the painter as points show what their paths paint: every direction, a
+// closed and a doubled-back polyline, a point, lines far beyond the device, under clips and a
+// raster mode that ignores the pen's colour.
+TEST(DrawingTest, DirectLinesPaintWhatTheirPathsPaint) {
+  constexpr Integer Width = 80;
+  constexpr Integer Height = 60;
+  const struct {
+    const char* name;
+    std::vector<TPoint> points;
+  } cases[] = {{"across", {{3, 7}, {70, 7}}},
+               {"down", {{9, 2}, {9, 50}}},
+               {"shallow", {{2, 3}, {77, 21}}},
+               {"steep", {{60, 1}, {47, 58}}},
+               {"backwards", {{70, 50}, {4, 12}}},
+               {"a point", {{30, 30}, {30, 30}}},
+               {"zigzag", {{5, 5}, {40, 50}, {41, 5}, {75, 49}, {20, 30}}},
+               {"closed", {{10, 10}, {60, 15}, {30, 50}, {10, 10}}},
+               {"doubled back", {{10, 40}, {70, 40}, {20, 40}}},
+               {"far beyond the device", {{-100000, -70000}, {100000, 90000}, {-3, 200000}}}};
+  for (const auto& c : cases) {
+    for (const int rop : {R2_COPYPEN, R2_BLACK}) {
+      for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (rop == R2_BLACK ? ", black" : "") + (clipped ? ", clipped" : ""));
+        auto paint = [&](bool direct) {
+          SetDirectShapes(direct);
+          TBitmap bitmap;
+          HDC dc = WhiteBitmap(bitmap, Width, Height);
+          PaintStripes(dc, Width, Height);
+          HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+          SelectObject(dc, pen);
+          SetROP2(dc, rop);
+          if (clipped) {
+            IntersectClipRect(dc, 6, 4, 66, 44);
+            ExcludeClipRect(dc, 20, 10, 30, 20);
+          }
+          Polyline(dc, c.points.data(), static_cast<Integer>(c.points.size()));
+          SelectObject(dc, GetStockObject(BLACK_PEN));
+          DeleteObject(pen);
+          SetDirectShapes(true);
+          return Snapshot(bitmap);
+        };
+        ExpectSamePixels(paint(true), paint(false), Width);
+      }
+    }
   }
 }
 
