@@ -9,6 +9,7 @@
 // The drawing keeps its density as it grows (one 20 x 20 rectangle per 30 x 30 units), so that
 // the answer per position stays alike and only the number of objects changes.
 
+#include <QCoreApplication>
 #include <QGraphicsRectItem>
 #include <QGraphicsScene>
 #include <QImage>
@@ -133,7 +134,8 @@ void QtItemAt(benchmark::State& state) {
 
 // Repainting a 100 x 100 pixel region of the view, one world unit per pixel: the kit's paint
 // message with the region's objects found through the index (or by asking every object), and
-// Qt's scene rendering the same source rectangle into an image of that size.
+// Qt's scene rendering the same source rectangle into an image of that size. Both indexes are
+// built before timing.
 constexpr int Region = 100;
 
 void KitRegionRepaint(benchmark::State& state, bool Indexed) {
@@ -160,11 +162,17 @@ void QtRegionRender(benchmark::State& state) {
   scene.setSceneRect(0, 0, placement.Side + Size, placement.Side + Size);
   for (const TPoint& p : placement.Corners) scene.addRect(p.X, p.Y, Size, Size, QPen(Qt::black), QBrush(Qt::red));
   QImage image(Region, Region, QImage::Format_RGB32);
-  for (auto _ : state) {
+  auto render = [&] {
     image.fill(Qt::white);
     QPainter painter(&image);
     scene.render(&painter, QRectF(0, 0, Region, Region), QRectF(150, 100, Region, Region));
-  }
+  };
+  // The kit's box has painted once before timing and its index is built; the scene builds its
+  // index from the event loop after the first look at it, so it gets the same start.
+  render();
+  QCoreApplication::processEvents();
+  render();
+  for (auto _ : state) render();
 }
 
 // The kit and Qt run one after the other for each size, so both see the same machine load.

@@ -59,6 +59,11 @@ bool& PersistentFlag() {
   return on;
 }
 
+bool& DirectShapesFlag() {
+  static bool on = true;
+  return on;
+}
+
 // The pixels of Within that a path's outline covers with Pen, as drawn by an aliased painter.
 // Only Within is rendered: a shape far larger than the device costs no more than what shows.
 QRegion StrokedPixels(const QPainterPath& Path, const QPen& Pen, const QRect& Within) {
@@ -419,9 +424,36 @@ bool TPaintDC::PlotThinLines(const TPoint* Points, const LongWord* Counts, int L
   return true;
 }
 
+// A short thin solid polyline in plain colours goes to the painter as its points: the painter
+// strokes them as it strokes the path of the same points, without a path built for every line.
+bool TPaintDC::PlainPolyline(TCall& Call, const TPoint* Points, LongWord Count) {
+  constexpr LongWord MaxPoints = 16;
+  if (!DirectShapesFlag() || Count < 2 || Count > MaxPoints || !Call.Copies()) return false;
+  QPainter* p = Call.Painter();
+  if (p == nullptr) return false;
+  const QPen& pen = DevicePen();
+  if (pen.style() != Qt::SolidLine || pen.width() != 1) return false;
+  QPointF points[MaxPoints];
+  for (LongWord i = 0; i < Count; ++i) points[i] = DevicePoint(Points[i]);
+  QRectF bounds(points[0], points[0]);
+  for (LongWord i = 1; i < Count; ++i)
+    bounds = bounds.united(QRectF(points[i], points[i]));
+  Call.Touches(bounds.toAlignedRect());
+  if (Call.Forced) {
+    QPen forced = pen;
+    forced.setColor(*Call.Forced);
+    p->setPen(forced);
+  } else {
+    p->setPen(pen);
+  }
+  p->drawPolyline(points, static_cast<int>(Count));
+  return true;
+}
+
 bool TPaintDC::DrawPolyPolyline(const TPoint* Points, const LongWord* Counts, int Lines) {
   if (PlotThinLines(Points, Counts, Lines)) return true;
   TCall call(*this, true);
+  if (Lines == 1 && PlainPolyline(call, Points, Counts[0])) return true;
   QPainterPath outline;
   std::size_t k = 0;
   for (int i = 0; i < Lines; ++i) {
@@ -496,11 +528,154 @@ bool TPaintDC::DrawRectangle(const TRect& R) {
   return true;
 }
 
+namespace {
+
+// The pixels an ellipse of one size covers as the path drawing paints it: per row, runs of
+// outline and of fill, relative to the top left of the ellipse's box. An aliased painter turns
+// a shape moved by whole pixels into the same pixels moved alike, so one rendering serves every
+// ellipse of that size, pen and fill.
+struct TEllipseStamp {
+  struct TRun {
+    int Y;
+    int X;
+    int Width;
+    bool Outline;
+  };
+  std::vector<TRun> Runs;
+  QRect Bounds;  // every pixel of the runs
+};
+
+struct TEllipseKey {
+  int Width;
+  int Height;
+  int PenWidth;  // 0: no outline; the outline is solid
+  bool Fill;
+  bool operator==(const TEllipseKey&) const = default;
+};
+
+struct TEllipseKeyHash {
+  std::size_t operator()(const TEllipseKey& K) const {
+    std::size_t h = std::hash<int>()(K.Width);
+    for (const int v : {K.Height, K.PenWidth, K.Fill ? 1 : 0}) h = h * 1000003u ^ std::hash<int>()(v);
+    return h;
+  }
+};
+
+// Larger ellipses are few in a drawing and cost their path little beside their pixels.
+constexpr int MaxStampSize = 256;
+constexpr std::size_t MaxStamps = 512;
+
+// Paints the ellipse the way the path drawing does, in two marker colours on a transparent image
+// with room for the pen on every side, and reads the runs back.
+TEllipseStamp RenderEllipseStamp(const TEllipseKey& Key, const QPen& Pen) {
+  const int margin = Key.PenWidth + 2;
+  QImage mask(Key.Width + 2 * margin, Key.Height + 2 * margin, QImage::Format_ARGB32_Premultiplied);
+  mask.fill(Qt::transparent);
+  {
+    QPainter p(&mask);
+    p.setRenderHint(QPainter::Antialiasing, false);
+    QPainterPath path;
+    if (Key.PenWidth > 0) {
+      QPen pen = Pen;
+      pen.setColor(Qt::black);
+      p.setPen(pen);
+      path.addEllipse(QRectF(margin + 0.5, margin + 0.5, Key.Width - 1, Key.Height - 1));
+    } else {
+      p.setPen(Qt::NoPen);
+      path.addEllipse(QRectF(margin, margin, Key.Width, Key.Height));
+    }
+    p.setBrush(Key.Fill ? QBrush(Qt::white) : QBrush(Qt::NoBrush));
+    p.drawPath(path);
+  }
+  TEllipseStamp stamp;
+  for (int y = 0; y < mask.height(); ++y) {
+    const auto* line = reinterpret_cast<const QRgb*>(mask.constScanLine(y));
+    int x = 0;
+    while (x < mask.width()) {
+      while (x < mask.width() && qAlpha(line[x]) == 0) ++x;
+      if (x == mask.width()) break;
+      const QRgb kind = line[x];
+      const int start = x;
+      while (x < mask.width() && line[x] == kind) ++x;
+      stamp.Runs.push_back({y - margin, start - margin, x - start, qRed(kind) == 0});
+      stamp.Bounds |= QRect(start - margin, y - margin, x - start, 1);
+    }
+  }
+  return stamp;
+}
+
+const TEllipseStamp& EllipseStamp(const TEllipseKey& Key, const QPen& Pen) {
+  static std::unordered_map<TEllipseKey, TEllipseStamp, TEllipseKeyHash> stamps;
+  const auto it = stamps.find(Key);
+  if (it != stamps.end()) return it->second;
+  // A zoom brings new sizes; the old ones go rather than grow without end.
+  if (stamps.size() >= MaxStamps) stamps.clear();
+  return stamps.emplace(Key, RenderEllipseStamp(Key, Pen)).first->second;
+}
+
+}  // namespace
+
+void SetDirectShapes(bool On) { DirectShapesFlag() = On; }
+
+// An ellipse in opaque plain colours, whole on an image of 32-bit pixels, is written into the
+// image from its stamp: the same pixels the path drawing gives, without flattening its curves
+// each time. The painter stays open and writes into the same pixels, so the calls before and
+// after keep their order. Anything else (raster modes, patterns, other targets, an ellipse the
+// device cuts) goes the path's way.
+bool TPaintDC::StampEllipse(TCall& Call, const QRect& Device) {
+  if (!DirectShapesFlag() || FImage == nullptr || FCallerPainter != nullptr || !Call.Copies()) return false;
+  if (Call.Painter() == nullptr) return false;
+  const QImage::Format format = FImage->format();
+  if (format != QImage::Format_RGB32 && format != QImage::Format_ARGB32 &&
+      format != QImage::Format_ARGB32_Premultiplied)
+    return false;
+  if (Device.width() > MaxStampSize || Device.height() > MaxStampSize) return false;
+  const std::optional<QRegion>& clip = State().Clip;
+  if (clip && clip->rectCount() > 16) return false;
+  const QBrush& brush = DeviceBrush(State().Brush);
+  const QPen& pen = DevicePen();
+  const bool fill = brush.style() != Qt::NoBrush;
+  const bool outline = pen.style() != Qt::NoPen;
+  if (fill && brush.style() != Qt::SolidPattern) return false;
+  // A cosmetic dash pattern does not move with the ellipse pixel for pixel.
+  if (outline && pen.style() != Qt::SolidLine) return false;
+  const QColor penColour = Call.Forced ? *Call.Forced : pen.color();
+  const QColor brushColour = Call.Forced ? *Call.Forced : brush.color();
+  if ((fill && brushColour.alpha() != 255) || (outline && penColour.alpha() != 255)) return false;
+  if (!fill && !outline) return true;
+  const TEllipseKey key{Device.width(), Device.height(), outline ? pen.width() : 0, fill};
+  const TEllipseStamp& stamp = EllipseStamp(key, pen);
+  if (!DeviceBounds().contains(stamp.Bounds.translated(Device.topLeft()))) return false;
+  const QRgb penRgb = penColour.rgba();
+  const QRgb brushRgb = brushColour.rgba();
+  uchar* bits = const_cast<uchar*>(FImage->constBits());
+  const qsizetype stride = FImage->bytesPerLine();
+  auto put = [&](int Y, int Left, int Right, QRgb Colour) {
+    if (Left >= Right) return;
+    auto* line = reinterpret_cast<QRgb*>(bits + Y * stride);
+    std::fill(line + Left, line + Right, Colour);
+  };
+  for (const TEllipseStamp::TRun& run : stamp.Runs) {
+    const int y = Device.top() + run.Y;
+    const int left = Device.left() + run.X;
+    const int right = left + run.Width;
+    const QRgb colour = run.Outline ? penRgb : brushRgb;
+    if (!clip) {
+      put(y, left, right, colour);
+      continue;
+    }
+    for (const QRect& r : *clip)
+      if (y >= r.top() && y <= r.bottom()) put(y, std::max(left, r.left()), std::min(right, r.right() + 1), colour);
+  }
+  return true;
+}
+
 bool TPaintDC::DrawEllipse(const TRect& R) {
   const QRect d = DeviceRect(R);
   if (d.isEmpty()) return true;
   TCall call(*this, true);
   call.Touches(d);
+  if (StampEllipse(call, d)) return true;
   QPainterPath path;
   if (PenVisible()) {
     // Fill and outline are one shape, so nothing shows between them. Qt's aliased ellipse

@@ -187,6 +187,12 @@ private:
   const QBrush& DeviceBrush(HGDIOBJ Brush);
   bool PenVisible() const;
   void StrokeAndFill(TCall& Call, const QPainterPath& Outline, const QPainterPath& Fill);
+  // Writes a plain ellipse of device box Device straight into the image when that gives the
+  // path's pixels; false when the path must draw it.
+  bool StampEllipse(TCall& Call, const QRect& Device);
+  // Strokes a short plain polyline from its points when that gives the path's pixels; false when
+  // the path must draw it.
+  bool PlainPolyline(TCall& Call, const TPoint* Points, LongWord Count);
 
   // Reports Device (grown by the pen's reach), or everything when nothing is known.
   void Damaged(const std::optional<QRect>& Device);
@@ -205,6 +211,11 @@ private:
   LOGBRUSH FBrushKey{~0u, 0, 0};
   QBrush FBrush;
 };
+
+// Plain ellipses are written from pixels worked out once per size and pen, and short thin lines
+// go to the painter as points. Off, both are drawn as paths: the plain way, whose pixels must be
+// the same.
+void SetDirectShapes(bool On);
 
 // Ends the painting of whichever context keeps a painter open on Image; nothing when none does.
 void EndImagePainting(const QImage* Image);

@@ -5,6 +5,7 @@
 
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/gdi.h"
+#include "platform/graphics/private/qt_graphics.h"
 #include "pixel_helpers.h"
 
 namespace {
@@ -429,6 +430,142 @@ TEST(DrawingTest, EllipseFillMeetsItsOutlineAtEverySizeAndInBothYDirections) {
           EXPECT_EQ(CountPixels(bitmap, 0xFFFFFF) + CountPixels(bitmap, 0) + CountPixels(bitmap, RGB(255, 0, 0)),
                     160 * 160);
         }
+      }
+    }
+  }
+}
+
+// Counts the pixels where two snapshots of the same size differ and names the first.
+void ExpectSamePixels(const std::vector<COLORREF>& Direct, const std::vector<COLORREF>& Path, Integer Width) {
+  ASSERT_EQ(Direct.size(), Path.size());
+  int differ = 0;
+  std::size_t first = 0;
+  for (std::size_t i = 0; i < Path.size(); ++i)
+    if (Direct[i] != Path[i] && differ++ == 0) first = i;
+  const auto width = static_cast<std::size_t>(Width);
+  EXPECT_EQ(differ, 0) << "first at " << first % width << ", " << first / width;
+}
+
+// Plain ellipses are written from pixels worked out once per size and pen; they must show what
+// their paths paint, at every size and pen, at odd and even places, inside clips, cut by the edge
+// of the device and under raster modes.
+TEST(DrawingTest, DirectEllipsesPaintWhatTheirPathsPaint) {
+  constexpr Integer Width = 300;
+  constexpr Integer Height = 220;
+  enum TClip { NoClip, ClipRect, ClipWithHoles };
+  const struct {
+    const char* name;
+    Integer width, height;
+    int penStyle;
+    Integer penWidth;
+    bool fill;
+    int rop;
+    TClip clip;
+  } cases[] = {{"one pixel", 1, 1, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"one pixel wide", 1, 7, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"one pixel high", 6, 1, PS_SOLID, 0, true, R2_COPYPEN, NoClip},
+               {"two by two", 2, 2, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"three by three", 3, 3, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"even circle", 4, 4, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"odd by even", 5, 8, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"flat", 9, 2, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"odd circle", 13, 13, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"medium", 20, 14, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"large", 180, 150, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"beyond the cached sizes", 290, 30, PS_SOLID, 1, true, R2_COPYPEN, NoClip},
+               {"without pen", 7, 5, PS_NULL, 1, true, R2_COPYPEN, NoClip},
+               {"large without pen", 60, 41, PS_NULL, 1, true, R2_COPYPEN, NoClip},
+               {"without fill", 11, 9, PS_SOLID, 1, false, R2_COPYPEN, NoClip},
+               {"pen of two", 12, 10, PS_SOLID, 2, true, R2_COPYPEN, NoClip},
+               {"pen of three", 17, 23, PS_SOLID, 3, true, R2_COPYPEN, NoClip},
+               {"pen wider than the ellipse", 6, 6, PS_SOLID, 7, true, R2_COPYPEN, NoClip},
+               {"dashed", 30, 20, PS_DASH, 1, true, R2_COPYPEN, NoClip},
+               {"inside frame", 14, 9, PS_INSIDEFRAME, 1, true, R2_COPYPEN, NoClip},
+               {"black whatever the pen", 10, 12, PS_SOLID, 2, true, R2_BLACK, NoClip},
+               {"exclusive or", 15, 11, PS_SOLID, 1, true, R2_XORPEN, NoClip},
+               {"not exclusive or, wide pen", 16, 12, PS_SOLID, 3, true, R2_NOTXORPEN, NoClip},
+               {"clipped to a rectangle", 25, 19, PS_SOLID, 1, true, R2_COPYPEN, ClipRect},
+               {"clipped to a region with holes", 25, 19, PS_SOLID, 2, true, R2_COPYPEN, ClipWithHoles}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Odd and even places, and places where the device cuts the ellipse on each side.
+    const TPoint places[] = {{3, 4},
+                             {18, 29},
+                             {61, 40},
+                             {100, 107},
+                             {-c.width / 2, 50},
+                             {Width - c.width / 2, 120},
+                             {130, Height - c.height / 2},
+                             {151, -c.height / 2}};
+    auto paint = [&](bool direct) {
+      SetDirectShapes(direct);
+      TBitmap bitmap;
+      HDC dc = WhiteBitmap(bitmap, Width, Height);
+      PaintStripes(dc, Width, Height);
+      HPEN pen = CreatePen(c.penStyle, c.penWidth, RGB(200, 0, 0));
+      HBRUSH brush = c.fill ? CreateSolidBrush(RGB(0, 0, 230)) : static_cast<HBRUSH>(GetStockObject(NULL_BRUSH));
+      SelectObject(dc, pen);
+      SelectObject(dc, brush);
+      SetROP2(dc, c.rop);
+      if (c.clip != NoClip) IntersectClipRect(dc, 20, 15, 200, 160);
+      if (c.clip == ClipWithHoles) {
+        ExcludeClipRect(dc, 50, 30, 90, 70);
+        ExcludeClipRect(dc, 22, 100, 26, 130);
+      }
+      for (const TPoint& at : places) Ellipse(dc, at.X, at.Y, at.X + c.width, at.Y + c.height);
+      SelectObject(dc, GetStockObject(BLACK_PEN));
+      SelectObject(dc, GetStockObject(WHITE_BRUSH));
+      DeleteObject(pen);
+      DeleteObject(brush);
+      SetDirectShapes(true);
+      return Snapshot(bitmap);
+    };
+    ExpectSamePixels(paint(true), paint(false), Width);
+  }
+}
+
+// Thin lines handed to the painter as points show what their paths paint: every direction, a
+// closed and a doubled-back polyline, a point, lines far beyond the device, under clips and a
+// raster mode that ignores the pen's colour.
+TEST(DrawingTest, DirectLinesPaintWhatTheirPathsPaint) {
+  constexpr Integer Width = 80;
+  constexpr Integer Height = 60;
+  const struct {
+    const char* name;
+    std::vector<TPoint> points;
+  } cases[] = {{"across", {{3, 7}, {70, 7}}},
+               {"down", {{9, 2}, {9, 50}}},
+               {"shallow", {{2, 3}, {77, 21}}},
+               {"steep", {{60, 1}, {47, 58}}},
+               {"backwards", {{70, 50}, {4, 12}}},
+               {"a point", {{30, 30}, {30, 30}}},
+               {"zigzag", {{5, 5}, {40, 50}, {41, 5}, {75, 49}, {20, 30}}},
+               {"closed", {{10, 10}, {60, 15}, {30, 50}, {10, 10}}},
+               {"doubled back", {{10, 40}, {70, 40}, {20, 40}}},
+               {"far beyond the device", {{-100000, -70000}, {100000, 90000}, {-3, 200000}}}};
+  for (const auto& c : cases) {
+    for (const int rop : {R2_COPYPEN, R2_BLACK}) {
+      for (const bool clipped : {false, true}) {
+        SCOPED_TRACE(std::string(c.name) + (rop == R2_BLACK ? ", black" : "") + (clipped ? ", clipped" : ""));
+        auto paint = [&](bool direct) {
+          SetDirectShapes(direct);
+          TBitmap bitmap;
+          HDC dc = WhiteBitmap(bitmap, Width, Height);
+          PaintStripes(dc, Width, Height);
+          HPEN pen = CreatePen(PS_SOLID, 1, RGB(200, 0, 0));
+          SelectObject(dc, pen);
+          SetROP2(dc, rop);
+          if (clipped) {
+            IntersectClipRect(dc, 6, 4, 66, 44);
+            ExcludeClipRect(dc, 20, 10, 30, 20);
+          }
+          Polyline(dc, c.points.data(), static_cast<Integer>(c.points.size()));
+          SelectObject(dc, GetStockObject(BLACK_PEN));
+          DeleteObject(pen);
+          SetDirectShapes(true);
+          return Snapshot(bitmap);
+        };
+        ExpectSamePixels(paint(true), paint(false), Width);
       }
     }
   }
