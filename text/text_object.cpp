@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <functional>
+#include <unordered_map>
 #include <vector>
 
 #include "document/drawing_file.h"
@@ -31,6 +33,60 @@ bool IsBlank(char C) { return static_cast<unsigned char>(C) <= 32; }
 std::string TrimmedRight(std::string S) {
   while (!S.empty() && IsBlank(S.back())) S.pop_back();
   return S;
+}
+
+std::uint64_t BreakingCount = 0;
+
+// What breaking a text by measuring it leaves behind.
+struct TBrokenText {
+  std::vector<Word> Breaks;
+  Word Widest = 0;
+  Integer Width = 0;
+  std::optional<Integer> LineHeight;  // set where a break was made, else the height stays
+};
+
+// Breaks shared between texts. A network's labels repeat a few texts thousands of times, each
+// broken within the same width in the same font; breaking one is measuring it many times over.
+// The key holds all the outcome depends on: the text, the limit and how the context measures.
+// Bounded; when full it starts afresh.
+class TBreakCache {
+public:
+  static constexpr std::size_t LongestKept = 256;
+  static constexpr std::size_t MaxEntries = 256;
+
+  struct TKey {
+    std::uint64_t Measuring = 0;
+    Integer Limit = 0;
+    bool ByWidth = false;
+    std::string Text;
+    bool operator==(const TKey&) const = default;
+  };
+
+  const TBrokenText* Find(const TKey& K) const {
+    const auto found = FBroken.find(K);
+    return found == FBroken.end() ? nullptr : &found->second;
+  }
+  void Keep(TKey K, TBrokenText Broken) {
+    if (K.Measuring == 0 || K.Text.size() > LongestKept) return;
+    if (FBroken.size() >= MaxEntries) FBroken.clear();
+    FBroken.insert_or_assign(std::move(K), std::move(Broken));
+  }
+
+private:
+  struct THash {
+    std::size_t operator()(const TKey& K) const {
+      std::size_t h = std::hash<std::string>{}(K.Text);
+      for (const std::uint64_t part : {K.Measuring, static_cast<std::uint64_t>(K.Limit) * 2 + K.ByWidth})
+        h ^= std::hash<std::uint64_t>{}(part) + 0x9E3779B97F4A7C15ULL + (h << 6) + (h >> 2);
+      return h;
+    }
+  };
+  std::unordered_map<TKey, TBrokenText, THash> FBroken;
+};
+
+TBreakCache& BrokenTexts() {
+  static TBreakCache cache;
+  return cache;
 }
 
 }  // namespace
@@ -505,87 +561,138 @@ void TTextWbrkObj::BreakByChars(Integer N) { BreakBy(N, false); }
 
 void TTextWbrkObj::BreakBy(Integer Limit, bool ByWidth) {
   FBrokenWithin.reset();
+  FBrokenFor = 0;
   if (FBreaks) {
     FBreaks->Clear();
     FBreaks->Widest = 0;
   }
   FWidth = 0;
-  const std::string text = FText.value_or(std::string());
-  // Break positions are 16-bit: longer texts are broken within their first 65535 characters.
-  const Integer length = static_cast<Integer>(std::min<std::size_t>(text.size(), 0xFFFF));
   TCanvas* canvas = Canvas();
   if (canvas == nullptr) return;
   Measuring([&] {
     if (Creator() != nullptr) Creator()->SelectObjectFont(this);
     canvas->TextExtent("");
     HDC dc = canvas->Handle();
-    // Characters A..B (1-based, inclusive) without trailing blanks: their extent and length.
-    auto measure = [&](Integer A, Integer B, Integer& Length) {
-      std::string part = A <= B ? TrimmedRight(text.substr(static_cast<std::size_t>(A - 1), static_cast<std::size_t>(B - A + 1)))
-                                : std::string();
-      Length = static_cast<Integer>(part.size());
-      TSize e;
-      GetTextExtentPoint32(dc, part, &e);
-      return e;
-    };
-    auto amount = [&](const TSize& E, Integer Length) { return ByWidth ? E.cx : Length; };
-    auto opportunity = [&](Integer Pos) {
-      const unsigned char c = static_cast<unsigned char>(text[static_cast<std::size_t>(Pos - 1)]);
-      if (c == '\r' && Pos < length && text[static_cast<std::size_t>(Pos)] == '\n') return false;
-      return (c >= 1 && c <= 32) || c == '-' || c == '=';
-    };
-    std::vector<Integer> candidates;
-    Integer limit = Limit;
-    TSize last;
-    if (length > 1) {
-      Integer pos = 1;
-      Integer start = 1;
-      for (;;) {
-        while (pos < length && !opportunity(pos)) ++pos;
-        candidates.push_back(pos);
-        Integer n = 0;
-        last = measure(start, pos, n);
-        limit = std::max(limit, amount(last, n));
-        ++pos;
-        start = pos;
-        if (pos >= length) break;
+    FBrokenFor = TextMeasuringIdentity(dc);
+    TBreakCache::TKey key{FBrokenFor, Limit, ByWidth, FText.value_or(std::string())};
+    if (const TBrokenText* known = BrokenTexts().Find(key)) {
+      if (!known->Breaks.empty() && !FBreaks) FBreaks = std::make_unique<TBreakList>();
+      if (FBreaks) {
+        for (const Word b : known->Breaks) FBreaks->Add(&b);
+        FBreaks->Widest = known->Widest;
       }
+      FWidth = known->Width;
+      if (known->LineHeight) FHeight = *known->LineHeight;
+      return;
     }
-    Integer start = 1;
-    TSize kept;
-    for (std::size_t i = 0; i < candidates.size(); ++i) {
-      Integer n = 0;
-      TSize e = measure(start, candidates[i], n);
-      last = e;
-      if (amount(e, n) > limit && i > 0) {
-        AddBreak(candidates[i - 1], kept);
-        start = candidates[i - 1] + 1;
-        e = measure(start, candidates[i], n);
-        last = e;
-      }
-      const Integer c = candidates[i];
-      if (c >= 2 && text[static_cast<std::size_t>(c - 2)] == '\r' && text[static_cast<std::size_t>(c - 1)] == '\n') {
-        AddBreak(c, e);
-        start = c + 1;
-      } else {
-        kept = e;
-      }
+    FindBreaks(dc, key.Text, Limit, ByWidth);
+    TBrokenText broken;
+    if (FBreaks) {
+      for (Integer i = 0; i < FBreaks->Count(); ++i) broken.Breaks.push_back(FBreaks->Break(i));
+      broken.Widest = FBreaks->Widest;
     }
-    GrowWidth(last.cx);
+    broken.Width = FWidth;
+    if (!broken.Breaks.empty()) broken.LineHeight = FHeight;
+    BrokenTexts().Keep(std::move(key), std::move(broken));
   });
 }
 
+void TTextWbrkObj::FindBreaks(HDC DC, const std::string& Text, Integer Limit, bool ByWidth) {
+  ++BreakingCount;
+  // Break positions are 16-bit: longer texts are broken within their first 65535 characters.
+  const Integer length = static_cast<Integer>(std::min<std::size_t>(Text.size(), 0xFFFF));
+  // Characters A..B (1-based, inclusive) without trailing blanks: their extent and length.
+  auto measure = [&](Integer A, Integer B, Integer& Length) {
+    std::string part = A <= B ? TrimmedRight(Text.substr(static_cast<std::size_t>(A - 1), static_cast<std::size_t>(B - A + 1)))
+                              : std::string();
+    Length = static_cast<Integer>(part.size());
+    TSize e;
+    GetTextExtentPoint32(DC, part, &e);
+    return e;
+  };
+  auto amount = [&](const TSize& E, Integer Length) { return ByWidth ? E.cx : Length; };
+  auto opportunity = [&](Integer Pos) {
+    const unsigned char c = static_cast<unsigned char>(Text[static_cast<std::size_t>(Pos - 1)]);
+    if (c == '\r' && Pos < length && Text[static_cast<std::size_t>(Pos)] == '\n') return false;
+    return (c >= 1 && c <= 32) || c == '-' || c == '=';
+  };
+  std::vector<Integer> candidates;
+  Integer limit = Limit;
+  TSize last;
+  if (length > 1) {
+    Integer pos = 1;
+    Integer start = 1;
+    for (;;) {
+      while (pos < length && !opportunity(pos)) ++pos;
+      candidates.push_back(pos);
+      Integer n = 0;
+      last = measure(start, pos, n);
+      limit = std::max(limit, amount(last, n));
+      ++pos;
+      start = pos;
+      if (pos >= length) break;
+    }
+  }
+  Integer start = 1;
+  TSize kept;
+  for (std::size_t i = 0; i < candidates.size(); ++i) {
+    Integer n = 0;
+    TSize e = measure(start, candidates[i], n);
+    last = e;
+    if (amount(e, n) > limit && i > 0) {
+      AddBreak(candidates[i - 1], kept);
+      start = candidates[i - 1] + 1;
+      e = measure(start, candidates[i], n);
+      last = e;
+    }
+    const Integer c = candidates[i];
+    if (c >= 2 && Text[static_cast<std::size_t>(c - 2)] == '\r' && Text[static_cast<std::size_t>(c - 1)] == '\n') {
+      AddBreak(c, e);
+      start = c + 1;
+    } else {
+      kept = e;
+    }
+  }
+  GrowWidth(last.cx);
+}
+
+std::uint64_t TTextWbrkObj::MeasuringNow() {
+  TCanvas* canvas = Canvas();
+  if (canvas == nullptr) return 0;
+  std::uint64_t identity = 0;
+  Measuring([&] {
+    if (Creator() != nullptr) Creator()->SelectObjectFont(this);
+    canvas->TextExtent("");
+    identity = TextMeasuringIdentity(canvas->Handle());
+  });
+  return identity;
+}
+
+// After a change of scale the breaks hold while the text measures as it did when it was broken;
+// only its size is measured again then, as breaking it anew would have left it.
 void TTextWbrkObj::SetBreakWidth(Integer Value) {
-  if (FBrokenWithin == Value) return;
+  if (FBrokenWithin == Value && !FRescaled) return;
+  if (FBrokenWithin == Value && FBrokenFor != 0) {
+    std::string shown;
+    GetDisplayText(shown);
+    if (!shown.empty() && MeasuringNow() == FBrokenFor) {
+      FRescaled = false;
+      MeasureText();
+      return;
+    }
+  }
   BreakByWidth(Value);
   MeasureText();
   FBrokenWithin = Value;
+  FRescaled = false;
 }
 
 void TTextWbrkObj::ScaleChanged() {
-  FBrokenWithin.reset();
+  FRescaled = true;
   TTextObj::ScaleChanged();
 }
+
+std::uint64_t TextsBrokenByMeasuring() { return BreakingCount; }
 
 bool TTextWbrkObj::WrapGrips() {
   const TCustomTxtGenerator2* generator = TextGenerator();

@@ -133,8 +133,9 @@ public:
 
   TBreakList* Breaks() const { return FBreaks.get(); }
   Integer LineCount() const;
-  // The width the text was last broken within by SetBreakWidth; 0 before the first time.
-  Integer BreakWidth() const { return FBrokenWithin.value_or(0); }
+  // The width the text was last broken within by SetBreakWidth; 0 before the first time and
+  // after a change of scale until it is asked again.
+  Integer BreakWidth() const { return FRescaled ? 0 : FBrokenWithin.value_or(0); }
   void GetLine(Integer I, std::string& S) const;
   void BreakByWidth(Integer W);
   void BreakByChars(Integer N);
@@ -144,13 +145,24 @@ public:
   void ResizeBy(const TPoint& D);
 
 private:
-  // Both ways of breaking: by measured width or by number of characters.
+  // Both ways of breaking: by measured width or by number of characters. A text broken alike
+  // before (the same text and limit, measuring alike) takes the breaks found then.
   void BreakBy(Integer Limit, bool ByWidth);
+  // Measures the text and finds its breaks; BreakBy has prepared the context.
+  void FindBreaks(HDC DC, const std::string& Text, Integer Limit, bool ByWidth);
+  // How the text would measure now, as BreakBy would measure it (0: it cannot be measured).
+  std::uint64_t MeasuringNow();
   bool WrapGrips();
 
   std::unique_ptr<TBreakList> FBreaks;
   std::optional<Integer> FBrokenWithin;  // the width SetBreakWidth last broke the text within
+  std::uint64_t FBrokenFor = 0;          // how the text measured when it was last broken (0: unknown)
+  bool FRescaled = false;                // the scale changed since SetBreakWidth broke the text
 };
+
+// How many times word-broken texts have been broken by measuring them (rather than taking the
+// breaks of a text broken alike): work done again shows here, whatever the speed of the machine.
+std::uint64_t TextsBrokenByMeasuring();
 
 // Every line end of S as a CR LF pair.
 std::string AdjustLineBreaks(const std::string& S);

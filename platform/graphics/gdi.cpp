@@ -9,6 +9,7 @@
 #include <array>
 #include <cmath>
 #include <cstdlib>
+#include <map>
 
 #include "platform/core/system.h"
 #include "platform/graphics/private/qt_graphics.h"
@@ -209,6 +210,113 @@ bool GetObject(HGDIOBJ Object, LOGFONT& Font) {
 
 // ---- The context with drawing state -------------------------------------------------------
 
+namespace {
+
+constexpr Integer MaxFontPixels = 2048;
+
+std::uint64_t FontBuildCount = 0;
+
+// What a device font is made from: the parts of a logical font that shape its glyphs and its
+// size on the device. Escapement and orientation only turn the glyphs; they measure alike.
+struct TDeviceFontKey {
+  std::string Face;
+  bool Bold = false;
+  bool Italic = false;
+  bool Underline = false;
+  bool StrikeOut = false;
+  bool FixedPitch = false;
+  bool CellHeight = false;  // a positive height asks for ascent plus descent
+  Integer Pixels = 0;
+
+  static bool IsBold(const LOGFONT& lf) { return lf.lfWeight >= 600; }
+  static bool IsFixed(const LOGFONT& lf) { return (lf.lfPitchAndFamily & 3) == FIXED_PITCH; }
+  static TDeviceFontKey Of(const LOGFONT& lf, Integer Pixels) {
+    return {lf.lfFaceName, IsBold(lf), lf.lfItalic != 0, lf.lfUnderline != 0, lf.lfStrikeOut != 0,
+            IsFixed(lf),   lf.lfHeight > 0, Pixels};
+  }
+  // Compared field by field, so that the question costs no copy of the face name.
+  bool Describes(const LOGFONT& lf, Integer P) const {
+    return Pixels == P && CellHeight == (lf.lfHeight > 0) && Bold == IsBold(lf) && Italic == (lf.lfItalic != 0) &&
+           Underline == (lf.lfUnderline != 0) && StrikeOut == (lf.lfStrikeOut != 0) && FixedPitch == IsFixed(lf) &&
+           Face == lf.lfFaceName;
+  }
+  auto operator<=>(const TDeviceFontKey&) const = default;
+};
+
+struct TMeasuringKey {
+  std::uint64_t Font = 0;
+  Integer WindowX = 0, WindowY = 0, ViewportX = 0, ViewportY = 0;
+  double ScaleX = 1, ScaleY = 1;
+  auto operator<=>(const TMeasuringKey&) const = default;
+};
+
+// Numbers handed out once each for the fonts and measuring states met so far. A number is never
+// given to anything else later, so one kept from long ago can only fail to match. Zooming to ever
+// new scales would grow the table without end; forgetting it costs no more than a new number.
+template <typename Key>
+class TIdentities {
+public:
+  std::uint64_t Of(const Key& K) {
+    static std::uint64_t last = 0;
+    const auto found = FKnown.find(K);
+    if (found != FKnown.end()) return found->second;
+    if (FKnown.size() >= 4096) FKnown.clear();
+    return FKnown.emplace(K, ++last).first->second;
+  }
+
+private:
+  std::map<Key, std::uint64_t> FKnown;
+};
+
+TIdentities<TDeviceFontKey>& FontIdentities() {
+  static TIdentities<TDeviceFontKey> identities;
+  return identities;
+}
+
+TIdentities<TMeasuringKey>& MeasuringIdentities() {
+  static TIdentities<TMeasuringKey> identities;
+  return identities;
+}
+
+QFont BuildDeviceFont(const LOGFONT& lf, Integer Pixels) {
+  EnsureGuiApplication();
+  ++FontBuildCount;
+  QFont font(ResolveFaceName(lf.lfFaceName));
+  font.setKerning(false);
+  font.setStyleStrategy(QFont::NoAntialias);
+  font.setHintingPreference(QFont::PreferNoHinting);
+  font.setBold(TDeviceFontKey::IsBold(lf));
+  font.setItalic(lf.lfItalic != 0);
+  font.setUnderline(lf.lfUnderline != 0);
+  font.setStrikeOut(lf.lfStrikeOut != 0);
+  if (TDeviceFontKey::IsFixed(lf)) font.setFixedPitch(true);
+  if (lf.lfHeight > 0) {
+    // A positive height asks for the cell (ascent plus descent); find the character size that
+    // gives it.
+    font.setPixelSize(100);
+    const QFontMetricsF reference(font);
+    const double cell = reference.ascent() + reference.descent();
+    font.setPixelSize(std::clamp(Round(Pixels * 100.0 / cell), SmallestRasterPixels(lf.lfFaceName), MaxFontPixels));
+  } else {
+    font.setPixelSize(std::clamp(Pixels, SmallestRasterPixels(lf.lfFaceName), MaxFontPixels));
+  }
+  return font;
+}
+
+}  // namespace
+
+// The last device font built and what it was built from.
+struct TGraphicsDC::TFontCache {
+  TDeviceFontKey Key;
+  QFont Font;
+  std::optional<QFontMetricsF> Metrics;
+  std::uint64_t Identity = 0;
+  TMeasuringKey Measuring;
+  std::uint64_t MeasuringIdentity = 0;  // 0: not asked since the font was built
+};
+
+std::uint64_t DeviceFontBuilds() { return FontBuildCount; }
+
 TGraphicsDC::TGraphicsDC(const TDeviceCaps& Caps) : TDeviceContext(Caps) {
   SetCanDraw();
   FState.Pen = StockObject(BLACK_PEN);
@@ -309,34 +417,37 @@ QRegion TGraphicsDC::DeviceRegion(const QRegion& Logical) const {
 
 QRect TGraphicsDC::DeviceBounds() const { return QRect(0, 0, Caps().HorzRes, Caps().VertRes); }
 
-QFont TGraphicsDC::DeviceFont() const {
-  EnsureGuiApplication();
+const QFont& TGraphicsDC::DeviceFont() const { return CurrentFont().Font; }
+const QFontMetricsF& TGraphicsDC::DeviceFontMetrics() const { return *CurrentFont().Metrics; }
+std::uint64_t TGraphicsDC::DeviceFontIdentity() const { return CurrentFont().Identity; }
+
+std::uint64_t TGraphicsDC::MeasuringIdentity() const {
+  const TFontCache& cache = CurrentFont();
+  const TMappingState& m = Mapping();
+  const TMeasuringKey key{cache.Identity, m.WindowExt.cx, m.WindowExt.cy, m.ViewportExt.cx, m.ViewportExt.cy,
+                          m.Transform.ScaleX, m.Transform.ScaleY};
+  if (cache.MeasuringIdentity == 0 || !(cache.Measuring == key)) {
+    FFontCache->Measuring = key;
+    FFontCache->MeasuringIdentity = MeasuringIdentities().Of(key);
+  }
+  return FFontCache->MeasuringIdentity;
+}
+
+const TGraphicsDC::TFontCache& TGraphicsDC::CurrentFont() const {
   const LOGFONT& lf = FState.Font->Font;
-  QFont font(ResolveFaceName(lf.lfFaceName));
-  font.setKerning(false);
-  font.setStyleStrategy(QFont::NoAntialias);
-  font.setHintingPreference(QFont::PreferNoHinting);
-  font.setBold(lf.lfWeight >= 600);
-  font.setItalic(lf.lfItalic != 0);
-  font.setUnderline(lf.lfUnderline != 0);
-  font.setStrikeOut(lf.lfStrikeOut != 0);
-  if ((lf.lfPitchAndFamily & 3) == FIXED_PITCH) font.setFixedPitch(true);
   // Glyphs taller than any device shows only fill the glyph cache: a damaged metafile may ask for
   // any height, the most negative one included.
-  constexpr Integer MaxFontPixels = 2048;
   const Integer height = lf.lfHeight == -MaxInt - 1 ? MaxInt : std::abs(lf.lfHeight);
   const Integer pixels = lf.lfHeight == 0 ? 12 : std::min(MaxFontPixels, LengthToDevice(height, true));
-  if (lf.lfHeight > 0) {
-    // A positive height asks for the cell (ascent plus descent); find the character size that
-    // gives it.
-    font.setPixelSize(100);
-    const QFontMetricsF reference(font);
-    const double cell = reference.ascent() + reference.descent();
-    font.setPixelSize(std::clamp(Round(pixels * 100.0 / cell), SmallestRasterPixels(lf.lfFaceName), MaxFontPixels));
-  } else {
-    font.setPixelSize(std::clamp(pixels, SmallestRasterPixels(lf.lfFaceName), MaxFontPixels));
-  }
-  return font;
+  if (FFontCache != nullptr && FFontCache->Key.Describes(lf, pixels)) return *FFontCache;
+  if (FFontCache == nullptr) FFontCache = std::make_unique<TFontCache>();
+  TFontCache& cache = *FFontCache;
+  cache.Key = TDeviceFontKey::Of(lf, pixels);
+  cache.Font = BuildDeviceFont(lf, pixels);
+  cache.Metrics.emplace(cache.Font);
+  cache.Identity = FontIdentities().Of(cache.Key);
+  cache.MeasuringIdentity = 0;
+  return cache;
 }
 
 bool TGraphicsDC::DrawPolyline(const TPoint* Points, int Count) {

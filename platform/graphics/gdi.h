@@ -287,6 +287,12 @@ bool GetTextMetrics(HDC DC, TEXTMETRIC* Metrics);
 // How many characters the text measurements of this process have measured so far. A layout
 // that measures its text over and over shows here, whatever the speed of the machine.
 std::uint64_t MeasuredCharacters();
+// How many platform fonts the device contexts of this process have built for their selected
+// fonts so far: one per change of font or of its size on the device, not one per measurement.
+std::uint64_t DeviceFontBuilds();
+// A number that stays the same exactly while text measures alike on DC in logical units: the
+// same selected font at the same device size, the same mapping of lengths. 0 without a context.
+std::uint64_t TextMeasuringIdentity(HDC DC);
 std::string GetTextFace(HDC DC);
 
 inline constexpr unsigned DT_TOP = 0x0;

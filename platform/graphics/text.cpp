@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <unordered_map>
 
 #include "platform/core/system.h"
 #include "platform/graphics/gdi.h"
@@ -30,18 +32,65 @@ TDeviceMetrics MetricsOf(const QFontMetricsF& fm) {
 
 std::uint64_t MeasuredCount = 0;
 
-qreal DeviceAdvance(const QFontMetricsF& fm, const QString& text) {
-  MeasuredCount += static_cast<std::uint64_t>(text.size());
-  return fm.horizontalAdvance(text);
+// A context's device font as the measuring below needs it: its metrics and its identity.
+struct TMeasure {
+  explicit TMeasure(const TGraphicsDC& DC) : Metrics(DC.DeviceFontMetrics()), Font(DC.DeviceFontIdentity()) {}
+  QFontMetricsF Metrics;
+  std::uint64_t Font;
+};
+
+// Widths of short texts at a device font, shared by every context. A drawing shows the same few
+// words (materials, diameters, numbers) in thousands of labels, and shaping them anew is the
+// dearest part of measuring. The cache is bounded; when full it starts afresh, which costs no
+// more than the shaping it saved. Long texts are rarely measured twice and are not kept.
+class TAdvanceCache {
+public:
+  static constexpr qsizetype LongestKept = 32;
+  static constexpr std::size_t MaxEntries = 4096;
+
+  std::optional<qreal> Find(std::uint64_t Font, const QString& Text) const {
+    const auto found = FWidths.find(TKey{Font, Text});
+    if (found == FWidths.end()) return std::nullopt;
+    return found->second;
+  }
+  void Keep(std::uint64_t Font, const QString& Text, qreal Width) {
+    if (FWidths.size() >= MaxEntries) FWidths.clear();
+    FWidths.emplace(TKey{Font, Text}, Width);
+  }
+
+private:
+  struct TKey {
+    std::uint64_t Font;
+    QString Text;
+    bool operator==(const TKey&) const = default;
+  };
+  struct THash {
+    std::size_t operator()(const TKey& K) const { return qHash(K.Text, static_cast<std::size_t>(K.Font)); }
+  };
+  std::unordered_map<TKey, qreal, THash> FWidths;
+};
+
+TAdvanceCache& Advances() {
+  static TAdvanceCache cache;
+  return cache;
 }
 
-int DeviceWidth(const QFontMetricsF& fm, const QString& text) { return Round(DeviceAdvance(fm, text)); }
+qreal DeviceAdvance(const TMeasure& m, const QString& text) {
+  MeasuredCount += static_cast<std::uint64_t>(text.size());
+  if (text.size() > TAdvanceCache::LongestKept) return m.Metrics.horizontalAdvance(text);
+  if (const std::optional<qreal> known = Advances().Find(m.Font, text)) return *known;
+  const qreal width = m.Metrics.horizontalAdvance(text);
+  Advances().Keep(m.Font, text, width);
+  return width;
+}
+
+int DeviceWidth(const TMeasure& m, const QString& text) { return Round(DeviceAdvance(m, text)); }
 
 // Widths added up piece by piece may differ from the width of the whole where shaping joins
 // the pieces (kerning is carried across, see AddedAdvance; ligatures and scripts that join their
 // letters are not). Sums this close to a limit are measured whole before they decide anything;
 // farther away they decide as the whole would.
-qreal SumTolerance(const QFontMetricsF& fm) { return 1 + fm.averageCharWidth(); }
+qreal SumTolerance(const TMeasure& m) { return 1 + m.Metrics.averageCharWidth(); }
 
 // The last character of Text, a surrogate pair counting as one.
 QString LastCharacter(const QString& Text) {
@@ -50,7 +99,7 @@ QString LastCharacter(const QString& Text) {
 }
 
 // How much wider a text ending in Last grows by Piece, the kerning between the two included.
-qreal AddedAdvance(const QFontMetricsF& fm, const QString& Last, const QString& Piece) {
+qreal AddedAdvance(const TMeasure& fm, const QString& Last, const QString& Piece) {
   if (Last.isEmpty()) return DeviceAdvance(fm, Piece);
   return DeviceAdvance(fm, Last + Piece) - DeviceAdvance(fm, Last);
 }
@@ -60,7 +109,7 @@ qreal AddedAdvance(const QFontMetricsF& fm, const QString& Last, const QString& 
 // carried along rather than measured anew for every word, so that the layout takes time in
 // proportion to the text; where the carried width is too near the limit to be trusted, the
 // candidate line is measured whole, and the breaks are those of measuring every candidate.
-void BreakParagraph(const QFontMetricsF& fm, const QString& paragraph, int maxWidth, QStringList& lines) {
+void BreakParagraph(const TMeasure& fm, const QString& paragraph, int maxWidth, QStringList& lines) {
   const qreal tolerance = SumTolerance(fm);
   QString current;
   qreal width = 0;
@@ -86,7 +135,7 @@ void BreakParagraph(const QFontMetricsF& fm, const QString& paragraph, int maxWi
 }
 
 // Lines of the text as DrawText lays them out within MaxWidth device pixels.
-QStringList LayoutLines(const QFontMetricsF& fm, const QString& text, unsigned format, int maxWidth) {
+QStringList LayoutLines(const TMeasure& fm, const QString& text, unsigned format, int maxWidth) {
   QString body = text;
   body.remove(QLatin1Char('\r'));
   if (format & DT_SINGLELINE) return {body.replace(QLatin1Char('\n'), QLatin1Char(' '))};
@@ -114,8 +163,8 @@ bool ExtTextOut(HDC DC, Integer X, Integer Y, unsigned Options, const TRect* R,
 bool GetTextExtentPoint32(HDC DC, std::string_view Text, TSize* Size) {
   TGraphicsDC* dc = GraphicsDC(DC);
   if (dc == nullptr || Size == nullptr) return false;
-  const QFontMetricsF fm(dc->DeviceFont());
-  const TDeviceMetrics m = MetricsOf(fm);
+  const TMeasure fm(*dc);
+  const TDeviceMetrics m = MetricsOf(fm.Metrics);
   Size->cx = dc->LengthToLogical(DeviceWidth(fm, FromUtf8(Text)), false);
   Size->cy = dc->LengthToLogical(m.Height(), true);
   return true;
@@ -125,7 +174,7 @@ bool GetTextExtentExPoint(HDC DC, std::string_view Text, Integer MaxExtent, int*
                           TSize* Size) {
   TGraphicsDC* dc = GraphicsDC(DC);
   if (dc == nullptr) return false;
-  const QFontMetricsF fm(dc->DeviceFont());
+  const TMeasure fm(*dc);
   const QString text = FromUtf8(Text);
   const int maxDevice = dc->LengthToDevice(MaxExtent, false);
   int fit = 0;
@@ -152,18 +201,23 @@ bool GetTextExtentExPoint(HDC DC, std::string_view Text, Integer MaxExtent, int*
   }
   if (Size != nullptr) {
     Size->cx = dc->LengthToLogical(DeviceWidth(fm, text), false);
-    Size->cy = dc->LengthToLogical(MetricsOf(fm).Height(), true);
+    Size->cy = dc->LengthToLogical(MetricsOf(fm.Metrics).Height(), true);
   }
   return true;
 }
 
 std::uint64_t MeasuredCharacters() { return MeasuredCount; }
 
+std::uint64_t TextMeasuringIdentity(HDC DC) {
+  const TGraphicsDC* dc = GraphicsDC(DC);
+  return dc == nullptr ? 0 : dc->MeasuringIdentity();
+}
+
 bool GetTextMetrics(HDC DC, TEXTMETRIC* Metrics) {
   TGraphicsDC* dc = GraphicsDC(DC);
   if (dc == nullptr || Metrics == nullptr) return false;
   const QFont font = dc->DeviceFont();
-  const QFontMetricsF fm(font);
+  const QFontMetricsF fm = dc->DeviceFontMetrics();
   const TDeviceMetrics m = MetricsOf(fm);
   Metrics->tmAscent = dc->LengthToLogical(m.Ascent, true);
   Metrics->tmDescent = dc->LengthToLogical(m.Descent, true);
@@ -187,8 +241,8 @@ int DrawText(HDC DC, std::string_view Text, TRect* R, unsigned Format) {
 int DrawTextEx(HDC DC, std::string_view Text, TRect* R, unsigned Format, DRAWTEXTPARAMS* Params) {
   TGraphicsDC* dc = GraphicsDC(DC);
   if (dc == nullptr || R == nullptr) return 0;
-  const QFontMetricsF fm(dc->DeviceFont());
-  const TDeviceMetrics m = MetricsOf(fm);
+  const TMeasure fm(*dc);
+  const TDeviceMetrics m = MetricsOf(fm.Metrics);
   const int lineHeight = m.Height() + ((Format & DT_EXTERNALLEADING) ? m.Leading : 0);
   const QRect box = dc->DeviceRect(*R);
   const QStringList lines = LayoutLines(fm, FromUtf8(Text), Format, box.width());

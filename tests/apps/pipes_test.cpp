@@ -174,6 +174,33 @@ TEST_F(DuctorTest, StartsWithThreeLayersTheSelectToolAndTheScale) {
   EXPECT_EQ(form->DataMod->SelectedList()->Count(), 0);
 }
 
+// A new scale breaks the pipe labels that read alike once for all of them; asking where the
+// labels are, moving the mouse over them and painting again measure nothing anew while the
+// scale stays, and build no font for each label.
+TEST_F(DuctorTest, PipeLabelsAreBrokenOncePerScaleNotPerLabelOrPositionAsked) {
+  const std::vector<TPoint> nodes{{100, 100}, {200, 100}, {300, 100}, {400, 100}, {400, 200}, {400, 300}};
+  DrawChain({nodes[0], nodes[1], nodes[2], nodes[3], nodes[4], nodes[5]});
+  const auto labels = All<TTextWbrkObj>();
+  ASSERT_EQ(labels.size(), nodes.size() - 1);
+
+  const std::uint64_t before = TextsBrokenByMeasuring();
+  form->N150001->Click();
+  ProcessMessages();
+  EXPECT_LE(TextsBrokenByMeasuring() - before, 2u) << "one text, two widths (along and across)";
+
+  const std::uint64_t settled = TextsBrokenByMeasuring();
+  const std::uint64_t fonts = DeviceFontBuilds();
+  for (TTextWbrkObj* label : labels) {
+    TRect bounds;
+    label->GetBounds(bounds);
+  }
+  for (TPoint p : nodes) Move(p);
+  form->pwDrawbox1->Invalidate();
+  ProcessMessages();
+  EXPECT_EQ(TextsBrokenByMeasuring(), settled);
+  EXPECT_LT(DeviceFontBuilds() - fonts, labels.size());
+}
+
 TEST_F(DuctorTest, TypedMaterialAndDiameterGoIntoThePipesAndTheirLabels) {
   InjectClick(*form->PipesBtn);
   InjectTyping(*form->MaterialCombo, "Steel42");

@@ -113,6 +113,67 @@ TEST(Text, WordBreaksFollowCharactersOrWidthAndNeverSplitAWord) {
   EXPECT_EQ(t->GetWidth(), w);
 }
 
+// Breaks found once are taken again only while everything they came from is the same: a text
+// broken within the same width, in the same font, at the same scale. A change of any of these,
+// for this text or for another one of the same wording, gives the breaks of measuring afresh.
+TEST(Text, BreaksAreFoundAgainWhenTheWidthFontScaleOrTextChanges) {
+  TextScene scene;
+  scene.Gen()->SetWordBreak(10);
+  TTextWbrkObj* t = scene.Text({100, 100}, "one two three four five");
+  auto widthOf = [&](const std::string& s) {
+    scene.texts->SelectObjectFont(t);
+    return scene.box->ScaleSetting()->Canvas()->TextWidth(s);
+  };
+  const std::vector<std::string> threeLines{"one two", "three four", "five"};
+  const std::vector<std::string> oneWordEach{"one", "two", "three", "four", "five"};
+  const Integer wide = widthOf("three four");
+  t->SetBreakWidth(wide);
+  ASSERT_EQ(Lines(t), threeLines);
+
+  // The same wording in a second text: no measuring, the same breaks.
+  TTextWbrkObj* twin = scene.Text({100, 200}, "one two three four five");
+  const std::uint64_t before = TextsBrokenByMeasuring();
+  twin->SetBreakWidth(wide);
+  EXPECT_EQ(TextsBrokenByMeasuring(), before);
+  EXPECT_EQ(Lines(twin), threeLines);
+  EXPECT_EQ(twin->GetWidth(), t->GetWidth());
+  EXPECT_EQ(twin->GetHeight(), t->GetHeight());
+
+  // Narrower.
+  t->SetBreakWidth(widthOf("three") + 1);
+  EXPECT_EQ(Lines(t), oneWordEach);
+  t->SetBreakWidth(wide);
+  EXPECT_EQ(Lines(t), threeLines);
+
+  // Another text.
+  t->SetText("one two three four six");
+  t->SetBreakWidth(wide + 1);
+  EXPECT_EQ(Lines(t), (std::vector<std::string>{"one two", "three four", "six"}));
+
+  // Another scale measures afresh (a text in world size keeps its lines), and the first scale
+  // again takes what it found there.
+  scene.box->SetZoom(0.05);
+  scene.box->Invalidate();
+  scene.Paint();
+  std::uint64_t measured = TextsBrokenByMeasuring();
+  twin->SetBreakWidth(wide);
+  EXPECT_EQ(TextsBrokenByMeasuring(), measured + 1);
+  EXPECT_EQ(Lines(twin), threeLines);
+  scene.box->SetZoom(0.1);
+  scene.box->Invalidate();
+  scene.Paint();
+  measured = TextsBrokenByMeasuring();
+  twin->BreakByWidth(wide);
+  EXPECT_EQ(TextsBrokenByMeasuring(), measured);
+  EXPECT_EQ(Lines(twin), threeLines);
+
+  // A font twice the size, at the same scale and width.
+  TFont* font = scene.Gen()->Font();
+  font->SetHeight(font->Height() * 2);
+  twin->BreakByWidth(wide);
+  EXPECT_EQ(Lines(twin), oneWordEach);
+}
+
 TEST(Text, AlignmentMovesTheTextInsideItsBox) {
   TextScene scene;
   scene.Gen()->SetWYSIWYG(true);

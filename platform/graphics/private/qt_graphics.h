@@ -21,6 +21,7 @@
 
 #include <QColor>
 #include <QFont>
+#include <QFontMetricsF>
 #include <QImage>
 #include <QPainter>
 #include <QRegion>
@@ -86,8 +87,15 @@ public:
   // A logical rectangle in device pixels, normalised.
   QRect DeviceRect(const TRect& R) const;
   QRegion DeviceRegion(const QRegion& Logical) const;
-  // The selected font at the size the mapping gives it.
-  QFont DeviceFont() const;
+  // The selected font at the size the mapping gives it, and its metrics. They are built again
+  // only when the font's description or its size on the device changes, not on every call.
+  const QFont& DeviceFont() const;
+  const QFontMetricsF& DeviceFontMetrics() const;
+  // Names the device font among every font the process has built: equal numbers measure alike.
+  std::uint64_t DeviceFontIdentity() const;
+  // Equal while text measures alike here in logical units: the same device font and the same
+  // lengths from logical units to pixels and back.
+  std::uint64_t MeasuringIdentity() const;
   // The whole device in device pixels.
   virtual QRect DeviceBounds() const;
 
@@ -117,6 +125,9 @@ private:
 
   TState FState;
   std::vector<TState> FSaved;
+  struct TFontCache;
+  const TFontCache& CurrentFont() const;
+  mutable std::unique_ptr<TFontCache> FFontCache;
 };
 
 // A context that paints with QPainter, either on an image or through a caller's painter.

@@ -51,6 +51,63 @@ TEST(TextTest, ExtentsAreLogicalUnitsOfAWorldMapping) {
   DeleteObject(scaled);
 }
 
+// A context builds its platform font when the font or its size on the device changes, not for
+// every measurement; the measuring identity changes with the font and with the mapping, and two
+// contexts that measure alike share it.
+TEST(TextTest, TheDeviceFontIsBuiltOncePerFontAndScale) {
+  TBitmap bitmap;
+  HDC dc = WhiteBitmap(bitmap, 10, 10);
+  HFONT font = MakeFont("Arial", -12);
+  SelectObject(dc, font);
+  const TSize first = Extent(dc, "pipe 0");
+  const std::uint64_t builds = DeviceFontBuilds();
+  const std::uint64_t identity = TextMeasuringIdentity(dc);
+  for (int i = 0; i < 20; ++i) Extent(dc, "pipe " + std::to_string(i));
+  EXPECT_EQ(DeviceFontBuilds(), builds);
+  EXPECT_EQ(TextMeasuringIdentity(dc), identity);
+
+  TBitmap other;
+  HDC twin = WhiteBitmap(other, 10, 10);
+  SelectObject(twin, font);
+  EXPECT_EQ(TextMeasuringIdentity(twin), identity);
+  EXPECT_EQ(Extent(twin, "pipe 0").cx, first.cx);
+  const std::uint64_t rebuilt = DeviceFontBuilds() + 1;
+
+  // Twice the scale: a font of twice the pixels, the same logical width near enough.
+  SetMapMode(dc, MM_ANISOTROPIC);
+  SetWindowExtEx(dc, 1, 1, nullptr);
+  SetViewportExtEx(dc, 2, 2, nullptr);
+  const TSize zoomed = Extent(dc, "pipe 0");
+  EXPECT_EQ(DeviceFontBuilds(), rebuilt);
+  EXPECT_NE(TextMeasuringIdentity(dc), identity);
+  EXPECT_NEAR(zoomed.cx, first.cx, 2);
+  // The same pixels at another mapping (a printer's) measure otherwise in logical units.
+  HFONT half = MakeFont("Arial", -6);
+  SelectObject(dc, half);
+  EXPECT_NE(TextMeasuringIdentity(dc), identity);
+  EXPECT_NE(Extent(dc, "pipe 0").cx, first.cx);
+  // Back to the first: measured as it was.
+  SetViewportExtEx(dc, 1, 1, nullptr);
+  SelectObject(dc, font);
+  EXPECT_EQ(TextMeasuringIdentity(dc), identity);
+  EXPECT_EQ(Extent(dc, "pipe 0").cx, first.cx);
+  // A bold font of the same size is another font.
+  HFONT bold = CreateFontIndirect([] {
+    LOGFONT lf;
+    lf.lfHeight = -12;
+    lf.lfWeight = 700;
+    lf.lfFaceName = "Arial";
+    return lf;
+  }());
+  SelectObject(dc, bold);
+  EXPECT_NE(TextMeasuringIdentity(dc), identity);
+  EXPECT_GT(Extent(dc, "pipe 0").cx, first.cx);
+
+  SelectObject(dc, GetStockObject(SYSTEM_FONT));
+  SelectObject(twin, GetStockObject(SYSTEM_FONT));
+  for (HFONT f : {font, half, bold}) DeleteObject(f);
+}
+
 TEST(TextTest, WindowsFaceNamesResolveToTheLiberationFonts) {
   TBitmap bitmap;
   HDC dc = WhiteBitmap(bitmap, 10, 10);
