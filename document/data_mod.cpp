@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/change_journal.h"
 #include "document/object_index.h"
 #include "document/tool_map.h"
 #include "objects/line_object.h"
@@ -16,6 +17,19 @@ TpwDataMod::TpwDataMod(TComponent* AOwner)
 }
 
 TpwDataMod::~TpwDataMod() = default;
+
+void TpwDataMod::SetJournaling(bool Value) {
+  if (Value == (FJournal != nullptr)) return;
+  if (!Value) {
+    FJournal.reset();
+    return;
+  }
+  FJournal = std::make_unique<TChangeJournal>(*this);
+  FJournal->Reset();
+}
+
+Integer TpwDataMod::LayerCount() { return 0; }
+TpwLayer* TpwDataMod::LayerAt(Integer) { return nullptr; }
 
 // OnBackup and OnFileStream stay with their module: they belong to the application code that
 // saves or backs up this particular document.
@@ -85,6 +99,7 @@ void TpwDataMod::ObjectBoundsChanged(TpwObject* Obj) {
   for (std::size_t i = 0; i < queue.size(); ++i) {
     // The object named is always passed on: it may have new masters to be followed by.
     TpwObject* obj = queue[i];
+    if (FJournal) FJournal->Touch(obj);
     if (i > 0 && !FTold.insert(obj).second) continue;
     LayersBoundsChanged(obj, queue);
   }
@@ -198,6 +213,7 @@ void TpwDataMod::ReleaseDeletedMasters() {
 // so the list is asked, not the object.
 void TpwDataMod::ObjectGone(TpwObject* Obj) {
   FTold.erase(Obj);
+  if (FJournal) FJournal->Gone(Obj);
   while (FSelectedList->Count() > 0 && FSelectedList->Remove(Obj) >= 0) {
   }
   if (TBoxHost* box = DrawFormHost()) box->ObjectGone(Obj);
@@ -272,7 +288,15 @@ TpwObject* TpwDataMod::FindObjectByID(Integer ID) {
         FLinkIndex->emplace(PackLink(Obj->GetToolID(), Obj->ID()), Obj);
       });
     }
-    const auto it = FLinkIndex->find(PackLink(toolID, number));
+    auto it = FLinkIndex->find(PackLink(toolID, number));
+    if (it == FLinkIndex->end() && FLinkIndexPartial) {
+      FLinkIndexPartial = false;
+      FModuleState |= msAllLayers;
+      ForEachObject(nullptr, [this](TpwObject* Obj, void*) {
+        FLinkIndex->emplace(PackLink(Obj->GetToolID(), Obj->ID()), Obj);
+      });
+      it = FLinkIndex->find(PackLink(toolID, number));
+    }
     return it != FLinkIndex->end() ? it->second : nullptr;
   }
   // A master may sit on a hidden layer; links must resolve regardless of what is shown.
