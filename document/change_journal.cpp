@@ -1,5 +1,6 @@
 #include "document/change_journal.h"
 
+#include <cstdint>
 #include <memory>
 #include <unordered_set>
 
@@ -81,11 +82,20 @@ TChangeJournal::TStep TChangeJournal::Diff(std::vector<TPlace>* AfterPlaces) {
   step.CountersBefore = FCounters;
   step.CountersAfter = FModule.Counters();
   if (FTouched.empty()) return step;
+  // A step touches few of many objects: one bit of each touched address lets most others pass
+  // without a lookup.
+  std::uint64_t bits = 0;
+  auto bit = [](const TpwObject* Obj) {
+    const auto a = reinterpret_cast<std::uintptr_t>(Obj);
+    return std::uint64_t{1} << ((a >> 4 ^ a >> 10) & 63);
+  };
+  for (const auto& [obj, died] : FTouched) bits |= bit(obj);
+  auto touched = [&](const TpwObject* Obj) { return (bits & bit(Obj)) != 0 && FTouched.contains(Obj); };
   std::vector<TPlace> before;
   for (std::size_t l = 0; l < FOrder.size(); ++l) {
     const std::vector<TpwObject*>& order = FOrder[l];
     for (std::size_t i = 0; i < order.size(); ++i)
-      if (FTouched.contains(order[i])) before.push_back({Integer(l), Integer(i), order[i]});
+      if (touched(order[i])) before.push_back({Integer(l), Integer(i), order[i]});
   }
   std::vector<TPlace> after;
   const Integer layers = FModule.LayerCount();
@@ -95,7 +105,7 @@ TChangeJournal::TStep TChangeJournal::Diff(std::vector<TPlace>* AfterPlaces) {
     for (Integer i = 0; i < layer->Count(); ++i) {
       TpwObject* obj = layer->Objects(i);
       if (obj == nullptr) continue;
-      if (FTouched.contains(obj)) after.push_back({l, index, obj});
+      if (touched(obj)) after.push_back({l, index, obj});
       ++index;
     }
   }
