@@ -32,7 +32,9 @@ void TpwDataMod::Backup(TBackupMode Mode) {
       AppendChangedRect();
     }
   } else if (Mode >= bmCreate && Mode <= 5) {
-    if (!IsEmpty()) SaveToStream(*FBackupStream);
+    // An application that keeps a journal undoes from it: a copy of the whole drawing before
+    // every step would cost as much as the drawing is large.
+    if (!IsEmpty() && !FJournal) SaveToStream(*FBackupStream);
   }
 }
 

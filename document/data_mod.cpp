@@ -4,6 +4,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "document/change_journal.h"
 #include "document/object_index.h"
 #include "document/tool_map.h"
 #include "objects/line_object.h"
@@ -16,6 +17,19 @@ TpwDataMod::TpwDataMod(TComponent* AOwner)
 }
 
 TpwDataMod::~TpwDataMod() = default;
+
+void TpwDataMod::SetJournaling(bool Value) {
+  if (Value == (FJournal != nullptr)) return;
+  if (!Value) {
+    FJournal.reset();
+    return;
+  }
+  FJournal = std::make_unique<TChangeJournal>(*this);
+  FJournal->Reset();
+}
+
+Integer TpwDataMod::LayerCount() { return 0; }
+TpwLayer* TpwDataMod::LayerAt(Integer) { return nullptr; }
 
 // OnBackup and OnFileStream stay with their module: they belong to the application code that
 // saves or backs up this particular document.
@@ -86,6 +100,7 @@ void TpwDataMod::ObjectBoundsChanged(TpwObject* Obj) {
   for (std::size_t i = 0; i < queue.size(); ++i) {
     // The object named is always passed on: it may have new masters to be followed by.
     TpwObject* obj = queue[i];
+    if (FJournal) FJournal->Touch(obj);
     if (i > 0 && !FTold.insert(obj).second) continue;
     LayersBoundsChanged(obj, queue);
   }
@@ -199,6 +214,7 @@ void TpwDataMod::ReleaseDeletedMasters() {
 // so the list is asked, not the object.
 void TpwDataMod::ObjectGone(TpwObject* Obj) {
   FTold.erase(Obj);
+  if (FJournal) FJournal->Gone(Obj);
   while (FSelectedList->Count() > 0 && FSelectedList->Remove(Obj) >= 0) {
   }
   if (TBoxHost* box = DrawFormHost()) box->ObjectGone(Obj);
@@ -270,9 +286,9 @@ TpwObject* TpwDataMod::FindObjectByID(Integer ID) {
   return FindObjectByKey(static_cast<Word>(ID & 0xFFFF), static_cast<Word>((ID >> 16) & 0xFFFF));
 }
 
-namespace {
-std::uint64_t LinkIndexKey(Word ToolID, LongWord Number) { return (std::uint64_t{Number} << 16) | ToolID; }
-}  // namespace
+std::uint64_t TpwDataMod::LinkIndexKey(Word ToolID, LongWord Number) {
+  return (std::uint64_t{Number} << 16) | ToolID;
+}
 
 TpwObject* TpwDataMod::FindObjectByKey(Word ToolID, LongWord Number) {
   Word toolID = ToolID;
@@ -289,7 +305,15 @@ TpwObject* TpwDataMod::FindObjectByKey(Word ToolID, LongWord Number) {
         FLinkIndex->emplace(LinkIndexKey(Obj->GetToolID(), Obj->ID()), Obj);
       });
     }
-    const auto it = FLinkIndex->find(LinkIndexKey(toolID, number));
+    auto it = FLinkIndex->find(LinkIndexKey(toolID, number));
+    if (it == FLinkIndex->end() && FLinkIndexPartial) {
+      FLinkIndexPartial = false;
+      FModuleState |= msAllLayers;
+      ForEachObject(nullptr, [this](TpwObject* Obj, void*) {
+        FLinkIndex->emplace(LinkIndexKey(Obj->GetToolID(), Obj->ID()), Obj);
+      });
+      it = FLinkIndex->find(LinkIndexKey(toolID, number));
+    }
     return it != FLinkIndex->end() ? it->second : nullptr;
   }
   // A master may sit on a hidden layer; links must resolve regardless of what is shown.

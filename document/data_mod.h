@@ -39,6 +39,7 @@ inline constexpr Byte msAllLayers = 1;
 inline constexpr Byte msSavingFile = 2;
 
 struct TpwFileHeader;
+class TChangeJournal;
 
 // The object event of the tools, declared again so that the document needs no tool header.
 using TBackupEvent = std::function<void(TObject* Sender, TBackupMode BackupMode)>;
@@ -93,6 +94,9 @@ public:
   // Tells the object indexes that Obj moved or changed its shape, and with it every object that
   // follows it (slaves and attached lines, and theirs in turn, in any layer).
   void ObjectBoundsChanged(TpwObject* Obj) override;
+  // The layers as a journal of changes walks them: their number and each by its place (from 0).
+  virtual Integer LayerCount();
+  virtual TpwLayer* LayerAt(Integer Index);
   // Whether the area operations use the object indexes (on by default).
   bool Indexed() const { return FIndexed; }
   void SetIndexed(bool Value) { FIndexed = Value; }
@@ -173,6 +177,11 @@ public:
   bool ExtentEquals(const TRect& R);
   TLayerClass LayerClass();
 
+  // The journal of what changes object by object, for an application that undoes its steps
+  // itself; off (nil) unless the application turns it on.
+  TChangeJournal* Journal() const { return FJournal.get(); }
+  void SetJournaling(bool Value);
+
   TCapList* SelectedList() const { return FSelectedList.get(); }
   TObjectPos& SearchStartPos() { return FSearchStartPos; }
   TCounters& Counters() { return FCounters; }
@@ -230,6 +239,12 @@ private:
   // While a link pass runs, the objects by (tool ID, number), so that each link is one lookup.
   bool FLinking = false;
   std::unique_ptr<std::unordered_map<std::uint64_t, TpwObject*>> FLinkIndex;
+  static std::uint64_t LinkIndexKey(Word ToolID, LongWord Number);
+  // Whether the link index holds only the objects a journal handed in: the others are added at
+  // the first key it does not know.
+  bool FLinkIndexPartial = false;
+  std::unique_ptr<TChangeJournal> FJournal;
+  friend class TChangeJournal;
   TObjectPos FSearchStartPos;
   TUndo FUndoFunction;
   TCounters FCounters;

@@ -23,6 +23,8 @@ public:
   Integer GetMinY() override;
   void GetExtent(TRect& R) override;
   Integer GetObjectCount() override;
+  Integer LayerCount() override { return FLayer ? 1 : 0; }
+  TpwLayer* LayerAt(Integer Index) override { return Index == 0 ? FLayer.get() : nullptr; }
   void Clear() override;
   void NotifyObjects(Byte Code) override;
   TpwObject* GetObject(Integer Index, Integer LayerNo) override;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "document/change_journal.h"
 #include "document/data_mod.h"
 #include "document/tool_map.h"
 #include "objects/object_host.h"
@@ -336,6 +337,7 @@ void TpwDataMod::LinkObjects(TpwLayer& Layer) {
 // The old and the new drawing may differ anywhere, so both areas are repainted; the selection
 // and the found object name objects that are about to be freed.
 void TpwDataMod::DocumentReplaced(const TRect& OldExtent) {
+  if (FJournal) FJournal->Invalidate();
   if (TBoxHost* box = DrawFormHost()) box->ScrollRangeStale();
   TRect newExtent;
   GetExtent(newExtent);

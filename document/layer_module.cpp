@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "document/change_journal.h"
 #include "platform/core/exceptions.h"
 
 // --- TLayerList -----------------------------------------------------------------------------
@@ -501,13 +502,16 @@ Integer TLayerModule::AddObject(TpwObject* Obj, Integer LayerNo) {
   if (LayerNo <= 0) {
     if (Count() == 0) AddLayer("", static_cast<Integer>(FCapacity));
     const Integer n = FActiveLayer >= 1 && FActiveLayer <= Count() ? FActiveLayer : Count();
+    if (Journal() != nullptr) Journal()->Touch(Obj);
     return GetLayer(n)->Add(Obj);
   }
   while (Count() < LayerNo) AddLayer("", static_cast<Integer>(FCapacity));
+  if (Journal() != nullptr) Journal()->Touch(Obj);
   return GetLayer(LayerNo)->Add(Obj);
 }
 
 void TLayerModule::RemoveObject(TpwObject* Obj) {
+  if (Journal() != nullptr) Journal()->Touch(Obj);
   for (Integer i = 0; i < Count(); ++i) {
     if (FLayers->Layer(i)->RemoveObject(Obj) >= 0) return;
   }

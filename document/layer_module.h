@@ -65,6 +65,8 @@ public:
   Integer GetMinY() override;
   void GetExtent(TRect& R) override;
   Integer GetObjectCount() override;
+  Integer LayerCount() override { return Count(); }
+  TpwLayer* LayerAt(Integer Index) override { return GetLayer(Index + 1); }
   void Clear() override;
   void NotifyObjects(Byte Code) override;
   TpwObject* GetObject(Integer Index, Integer LayerNo) override;

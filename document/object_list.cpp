@@ -318,6 +318,17 @@ Integer TpwLayer::RemoveObject(TpwObject* Obj) {
   return index;
 }
 
+void TpwLayer::InsertAt(Integer Index, TpwObject* Obj) {
+  Insert(Index, Obj);
+  ObjectInserted(Index);
+}
+
+void TpwLayer::RemoveAt(Integer Index) {
+  auto* obj = Objects(Index);
+  Delete(Index);
+  if (FIndex) FIndex->Removed(*this, Index, obj);
+}
+
 std::size_t TpwLayer::IndexMemoryUsed() const { return FIndex ? FIndex->MemoryUsed() : 0; }
 
 bool TpwLayer::IndexCandidates(const TRect& Area, std::vector<Integer>& Indices) {

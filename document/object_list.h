@@ -164,6 +164,10 @@ public:
   void SetIndexed(bool Value) { FIndexed = Value; }
   // Takes Obj out of the layer without freeing it; its former index, -1 when absent.
   Integer RemoveObject(TpwObject* Obj);
+  // Puts Obj at Index and takes out the object at Index, without freeing either and without
+  // regard to z-order: for putting back objects exactly where they stood.
+  void InsertAt(Integer Index, TpwObject* Obj);
+  void RemoveAt(Integer Index);
   // Objects report moves and changes of shape here (through their data module); Obj need not
   // belong to the layer, since objects of this layer may follow it. The layer's objects that
   // follow Obj are appended to Followers.

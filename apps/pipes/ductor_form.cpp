@@ -316,7 +316,8 @@ void TForm2::FormCreate(TObject*) {
   ::Application()->SetHelpFile("Examples.hlp");
   ProgressDisplay = std::make_unique<TProgressDisplay>(*Progress, [this] { return DataMod->GetObjectCount(); });
   ProgressHook = ProgressDisplay.get();
-  FSavedBody = DocumentBody();
+  DataMod->SetJournaling(true);
+  DrawingSaved();
 }
 void TForm2::FormDestroy(TObject*) { ::Application()->HelpCommand(HELP_QUIT, 0); }
 void TForm2::HelpBtnClick(TObject*) { ::Application()->HelpContext(700); }
@@ -370,6 +371,8 @@ void TForm2::MarkMove1ObjectDblClick(TpwObject* CurrentObject) {
 }
 
 void TForm2::pwDrawbox1ScaleChange(TObject*) {
+  // Texts measure themselves anew at a new scale, and their records with them.
+  if (TChangeJournal* journal = DataMod != nullptr ? DataMod->Journal() : nullptr) journal->MarkStale();
   MLab->SetCaption("M 1:" + std::to_string(pwDrawbox1->ScaleSetting()->Rcp_Scale()));
 }
 
@@ -394,7 +397,7 @@ void TForm2::open1Click(TObject*) {
   // the one the user has (nor the one last saved).
   if (!pwDrawbox1->DataModule()->LoadFromFile(OpenDialog1->FileName)) return;
   pwDrawbox1->SetZoom(0);
-  FSavedBody = DocumentBody();
+  DrawingSaved();
 }
 
 void TForm2::save1Click(TObject*) { SaveDrawing(); }
@@ -403,7 +406,7 @@ bool TForm2::SaveDrawing() {
   SaveDialog1->InitialDir = ProgramDir();
   if (!SaveDialog1->Execute()) return false;
   pwDrawbox1->DataModule()->SaveToFile(SaveDialog1->FileName);
-  FSavedBody = DocumentBody();
+  DrawingSaved();
   return true;
 }
 
@@ -428,42 +431,34 @@ void TForm2::Length1Click(TObject*) { MessageDlg(LengthMessage(), mtInformation,
 
 // --- undo, redo and unsaved changes -----------------------------------------------------------
 
-std::vector<Byte> TForm2::DocumentBody() {
-  TMemoryStream body;
-  DataMod->SaveToStream(body);
-  return body.Bytes();
-}
-
-void TForm2::RestoreBody(const std::vector<Byte>& Body) {
-  // No tool may hold on to objects of the drawing that goes.
-  pwDrawbox1->ActivateDefaultTool();
-  TMemoryStream body;
-  body.WriteBuffer(Body.data(), static_cast<Integer>(Body.size()));
-  body.SetPosition(0);
-  ResetFileHeader();
-  DataMod->LoadFromStream(body);
-}
-
 // The kit announces every step that can be undone (a move, a pipe tool about to draw, a
-// deletion) before it changes anything: the drawing as it stands is the step's undo. Whether
-// the step changes anything shows only later (a press on a marked node starts a move that may
-// end where it began), so it waits until then, and a step that changed nothing neither becomes
-// an undo step nor throws away what could be redone.
-void TForm2::DataModBackup(TObject*, TBackupMode) {
-  CommitPendingStep();
-  FPendingStep = DocumentBody();
-}
+// deletion) before it changes anything: what changed since the last announcement is the step
+// before it. Whether a step changes anything shows only later (a press on a marked node starts a
+// move that may end where it began), so a step that changed nothing neither becomes an undo step
+// nor throws away what could be redone.
+void TForm2::DataModBackup(TObject*, TBackupMode) { CommitPendingStep(); }
 
 void TForm2::CommitPendingStep() {
   constexpr std::size_t MaxUndoSteps = 100;
-  if (!FPendingStep) return;
-  std::vector<Byte> before = std::move(*FPendingStep);
-  FPendingStep.reset();
-  if (before == DocumentBody()) return;
-  if (!FUndoSteps.empty() && FUndoSteps.back() == before) return;
-  FUndoSteps.push_back(std::move(before));
+  bool lost = false;
+  TChangeJournal::TStep changes = DataMod->Journal()->Commit(&lost);
+  if (lost) {
+    // Another drawing was opened: the steps belong to the one it replaced.
+    FUndoSteps.clear();
+    FRedoSteps.clear();
+    FState = ++FLastState;
+    return;
+  }
+  if (changes.Empty()) return;
+  FUndoSteps.push_back({std::move(changes), FState, ++FLastState});
+  FState = FLastState;
   if (FUndoSteps.size() > MaxUndoSteps) FUndoSteps.erase(FUndoSteps.begin());
   FRedoSteps.clear();
+}
+
+void TForm2::DrawingSaved() {
+  CommitPendingStep();
+  FSavedState = FState;
 }
 
 bool TForm2::RefusedWhileDragging() {
@@ -473,30 +468,43 @@ bool TForm2::RefusedWhileDragging() {
   return true;
 }
 
+// No tool may hold on to objects that a step takes away; a tool that lets go may change the
+// drawing, and that change is a step of its own.
 void TForm2::Undo1Click(TObject*) {
   if (RefusedWhileDragging()) return;
   CommitPendingStep();
-  std::vector<Byte> now = DocumentBody();
-  // A step that equals the drawing would seem to do nothing.
-  while (!FUndoSteps.empty() && FUndoSteps.back() == now) FUndoSteps.pop_back();
   if (FUndoSteps.empty()) return;
-  std::vector<Byte> before = std::move(FUndoSteps.back());
+  pwDrawbox1->ActivateDefaultTool();
+  CommitPendingStep();
+  TUndoStep step = std::move(FUndoSteps.back());
   FUndoSteps.pop_back();
-  FRedoSteps.push_back(std::move(now));
-  RestoreBody(before);
+  DataMod->Journal()->Undo(step.Changes);
+  FState = step.Before;
+  FRedoSteps.push_back(std::move(step));
 }
 
 void TForm2::Redo1Click(TObject*) {
   if (RefusedWhileDragging()) return;
   CommitPendingStep();
   if (FRedoSteps.empty()) return;
-  std::vector<Byte> after = std::move(FRedoSteps.back());
+  pwDrawbox1->ActivateDefaultTool();
+  CommitPendingStep();
+  if (FRedoSteps.empty()) return;
+  TUndoStep step = std::move(FRedoSteps.back());
   FRedoSteps.pop_back();
-  FUndoSteps.push_back(DocumentBody());
-  RestoreBody(after);
+  DataMod->Journal()->Redo(step.Changes);
+  FState = step.After;
+  FUndoSteps.push_back(std::move(step));
 }
 
-bool TForm2::Modified() { return DocumentBody() != FSavedBody; }
+std::size_t TForm2::UndoMemoryUsed() const {
+  std::size_t bytes = 0;
+  for (const auto* steps : {&FUndoSteps, &FRedoSteps})
+    for (const TUndoStep& step : *steps) bytes += step.Changes.MemoryUsed();
+  return bytes;
+}
+
+bool TForm2::Modified() { return FState != FSavedState || DataMod->Journal()->Changed(); }
 
 bool TForm2::ConfirmDiscard() {
   if (!Modified()) return true;

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "document/change_journal.h"
 #include "document/layer_module.h"
 #include "output/printing.h"
 #include "platform/ui/buttons.h"
@@ -151,6 +152,8 @@ public:
   std::string LengthMessage();
   // Whether the drawing differs from the one last saved or opened.
   bool Modified();
+  // Bytes the undo and redo steps hold.
+  std::size_t UndoMemoryUsed() const;
   // Asks whether to save a changed drawing before it is replaced or closed: true to go on.
   bool ConfirmDiscard();
 
@@ -160,11 +163,10 @@ private:
   void BuildDrawing();
   // The program's own directory, for the file dialogs.
   static std::string ProgramDir();
-  // The document body as the file holds it, and back.
-  std::vector<Byte> DocumentBody();
-  void RestoreBody(const std::vector<Byte>& Body);
-  // Makes the announced step an undo step when the drawing has changed since.
+  // Makes what changed since the last step an undo step, when it changed anything.
   void CommitPendingStep();
+  // The drawing as it stands is the one saved or opened.
+  void DrawingSaved();
   // Undo, redo and the clipboard wait while the select tool drags: the objects it carries are
   // hidden and marked as moving until the button goes up. True (with a beep) when refused.
   bool RefusedWhileDragging();
@@ -178,12 +180,20 @@ private:
   bool AskExport(const std::string& Caption, const std::string& Question, std::initializer_list<std::string> Choices,
                  const std::string& Extension, Integer& Choice, std::string& FileName);
 
-  // Drawings before the steps that can be undone, the last step last, and after the steps undone.
-  std::vector<std::vector<Byte>> FUndoSteps;
-  std::vector<std::vector<Byte>> FRedoSteps;
-  // The drawing before the step announced last, until it shows whether the step changed it.
-  std::optional<std::vector<Byte>> FPendingStep;
-  std::vector<Byte> FSavedBody;
+  // The steps that can be undone, the last step last, and the steps undone, the last undone last:
+  // what each changed, and the states before and after it.
+  struct TUndoStep {
+    TChangeJournal::TStep Changes;
+    Integer Before = 0;
+    Integer After = 0;
+  };
+  std::vector<TUndoStep> FUndoSteps;
+  std::vector<TUndoStep> FRedoSteps;
+  // Every state a step leaves has a number of its own: the drawing differs from the one saved or
+  // opened when it stands at another state, or has changed since its last step.
+  Integer FState = 0;
+  Integer FLastState = 0;
+  Integer FSavedState = 0;
   // While an import places a node: the ID the file gave it, which its label shows.
   const std::string* FImportedID = nullptr;
 };

@@ -494,6 +494,70 @@ TEST_F(DuctorTest, UndoAndRedoStepThroughDrawingMovingAndDeleting) {
   std::remove(path.c_str());
 }
 
+// Undo and redo give back each step's drawing byte for byte, whatever the step touched: chains
+// drawn from and onto existing nodes, nodes dragged with their pipes and labels, pipes deleted
+// with their labels (and a node only the pipe held), a copy pasted and dragged.
+TEST_F(DuctorTest, UndoAndRedoGiveBackEveryStepsDrawingByteForByte) {
+  struct TStep {
+    const char* What;
+    std::function<void()> Do;
+  };
+  auto select = [&](TPoint At) {
+    Click({100, 200});  // nothing there: the selection goes
+    Click(At);
+  };
+  const TStep steps[] = {
+      {"a chain drawn", [&] { DrawChain({{100, 100}, {300, 100}, {300, 300}}); }},
+      {"a chain from one node to another", [&] { DrawChain({{300, 300}, {150, 250}, {100, 100}}); }},
+      {"a node dragged with its pipes", [&] { Drag({300, 100}, {340, 60}); }},
+      {"a pipe deleted",
+       [&] {
+         select({125, 175});  // the pipe from (150, 250) to (100, 100)
+         InjectClick(*form->DelBtn);
+       }},
+      {"a pipe copied and pasted",
+       [&] {
+         select({262, 287});  // the pipe from (300, 300) to (150, 250)
+         CtrlKey('C');
+         CtrlKey('V');
+       }},
+      {"another node dragged", [&] { Drag({300, 300}, {260, 330}); }},
+      {"the first pipe deleted",
+       [&] {
+         select({120, 97});  // the first pipe, from (100, 100) to (340, 60)
+         InjectClick(*form->DelBtn);
+       }},
+  };
+  std::vector<std::vector<Byte>> bodies{Body()};
+  for (const TStep& step : steps) {
+    step.Do();
+    bodies.push_back(Body());
+    ASSERT_NE(bodies.back(), bodies[bodies.size() - 2]) << step.What << " changed nothing";
+  }
+  for (std::size_t i = std::size(steps); i-- > 0;) {
+    CtrlKey('Z');
+    EXPECT_EQ(Body(), bodies[i]) << steps[i].What << " undone";
+    EXPECT_EQ(HoldersOfGoneObjects(), std::vector<std::string>{}) << steps[i].What << " undone";
+  }
+  for (std::size_t i = 0; i < std::size(steps); ++i) {
+    CtrlKey('Y');
+    EXPECT_EQ(Body(), bodies[i + 1]) << steps[i].What << " redone";
+    EXPECT_EQ(HoldersOfGoneObjects(), std::vector<std::string>{}) << steps[i].What << " redone";
+  }
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+  // The restored links hold: a node dragged now takes its pipes along, and that too is undone.
+  Drag({340, 60}, {380, 40});
+  EXPECT_NE(Body(), bodies.back());
+  for (TPipeObj* pipe : All<TPipeObj>()) {
+    ASSERT_TRUE(pipe->HasFlag(ofStartAttached) && pipe->HasFlag(ofEndAttached));
+    EXPECT_EQ((TPoint{pipe->GetX(), pipe->GetY()}), (TPoint{pipe->GetMaster()->GetX(), pipe->GetMaster()->GetY()}));
+    EXPECT_EQ((TPoint{pipe->GetX2(), pipe->GetY2()}),
+              (TPoint{pipe->GetEndMaster()->GetX(), pipe->GetEndMaster()->GetY()}));
+  }
+  CtrlKey('Z');
+  EXPECT_EQ(Body(), bodies.back());
+}
+
 // Undo, redo and the clipboard keys wait while a node is dragged, and nothing the drag hides or
 // carries reaches the drawing, a copy or a file, whatever the user does in between.
 TEST_F(DuctorTest, EditKeysDuringADragLeaveNothingHidden) {

@@ -1,0 +1,264 @@
+#include "document/change_journal.h"
+
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+
+#include "document/drawing_file.h"
+#include "objects/line_object.h"
+#include "objects/object_host.h"
+#include "objects/object_records.h"
+#include "platform/core/exceptions.h"
+
+bool TChangeJournal::TStep::Empty() const {
+  if (CountersBefore != CountersAfter || Before.size() != After.size()) return false;
+  for (const TEntry& before : Before) {
+    if (before.Other < 0) return false;
+    const TEntry& after = After[static_cast<std::size_t>(before.Other)];
+    if (after.Layer != before.Layer || after.Index != before.Index || after.Record != before.Record) return false;
+  }
+  return true;
+}
+
+std::size_t TChangeJournal::TStep::MemoryUsed() const {
+  std::size_t bytes = sizeof(TStep) + (CountersBefore.capacity() + CountersAfter.capacity()) * sizeof(TCounters::value_type);
+  for (const auto* side : {&Before, &After})
+    for (const TEntry& entry : *side) bytes += sizeof(TEntry) + entry.Record.capacity();
+  return bytes;
+}
+
+TChangeJournal::TChangeJournal(TpwDataMod& Module) : FModule(Module) {}
+
+std::vector<Byte> TChangeJournal::RecordOf(TpwObject* Obj) {
+  TMemoryStream stream;
+  Obj->ReadWrite(&stream, smSave);
+  return stream.Bytes();
+}
+
+void TChangeJournal::TakeOrder(Integer Layer) {
+  if (FOrder.size() <= static_cast<std::size_t>(Layer)) FOrder.resize(static_cast<std::size_t>(Layer) + 1);
+  std::vector<TpwObject*>& order = FOrder[static_cast<std::size_t>(Layer)];
+  order.clear();
+  TpwLayer* layer = FModule.LayerAt(Layer);
+  if (layer == nullptr) return;
+  order.reserve(static_cast<std::size_t>(layer->Count()));
+  for (Integer i = 0; i < layer->Count(); ++i)
+    if (TpwObject* obj = layer->Objects(i)) order.push_back(obj);
+}
+
+void TChangeJournal::Reset() {
+  FTouched.clear();
+  FRecords.clear();
+  FOrder.clear();
+  const Integer layers = FModule.LayerCount();
+  for (Integer l = 0; l < layers; ++l) {
+    TakeOrder(l);
+    for (TpwObject* obj : FOrder[static_cast<std::size_t>(l)]) FRecords.emplace(obj, RecordOf(obj));
+  }
+  FCounters = FModule.Counters();
+  FModule.FTold.clear();
+  FValid = true;
+  FStale = false;
+}
+
+void TChangeJournal::Invalidate() {
+  FValid = false;
+  FTouched.clear();
+  FRecords.clear();
+  FOrder.clear();
+}
+
+std::size_t TChangeJournal::MemoryUsed() const {
+  std::size_t bytes = 0;
+  for (const auto& [obj, record] : FRecords) bytes += sizeof(obj) + sizeof(record) + record.capacity();
+  for (const auto& order : FOrder) bytes += order.capacity() * sizeof(TpwObject*);
+  return bytes;
+}
+
+// The touched objects at the last end of a step are found in the order taken then, those of now
+// in the layers; an object found at both ends (not freed in between) is one object.
+TChangeJournal::TStep TChangeJournal::Diff(std::vector<TPlace>* AfterPlaces) {
+  TStep step;
+  step.CountersBefore = FCounters;
+  step.CountersAfter = FModule.Counters();
+  if (FTouched.empty()) return step;
+  // A step touches few of many objects: one bit of each touched address lets most others pass
+  // without a lookup.
+  std::uint64_t bits = 0;
+  auto bit = [](const TpwObject* Obj) {
+    const auto a = reinterpret_cast<std::uintptr_t>(Obj);
+    return std::uint64_t{1} << ((a >> 4 ^ a >> 10) & 63);
+  };
+  for (const auto& [obj, died] : FTouched) bits |= bit(obj);
+  auto touched = [&](const TpwObject* Obj) { return (bits & bit(Obj)) != 0 && FTouched.contains(Obj); };
+  std::vector<TPlace> before;
+  for (std::size_t l = 0; l < FOrder.size(); ++l) {
+    const std::vector<TpwObject*>& order = FOrder[l];
+    for (std::size_t i = 0; i < order.size(); ++i)
+      if (touched(order[i])) before.push_back({Integer(l), Integer(i), order[i]});
+  }
+  std::vector<TPlace> after;
+  const Integer layers = FModule.LayerCount();
+  for (Integer l = 0; l < layers; ++l) {
+    TpwLayer* layer = FModule.LayerAt(l);
+    Integer index = 0;
+    for (Integer i = 0; i < layer->Count(); ++i) {
+      TpwObject* obj = layer->Objects(i);
+      if (obj == nullptr) continue;
+      if (touched(obj)) after.push_back({l, index, obj});
+      ++index;
+    }
+  }
+  std::unordered_map<const TpwObject*, Integer> kept;
+  step.Before.reserve(before.size());
+  for (const TPlace& place : before) {
+    if (!FTouched.at(place.Obj)) kept.emplace(place.Obj, Integer(step.Before.size()));
+    TEntry& entry = step.Before.emplace_back();
+    entry.Layer = place.Layer;
+    entry.Index = place.Index;
+    if (const auto it = FRecords.find(place.Obj); it != FRecords.end()) entry.Record = it->second;
+  }
+  step.After.reserve(after.size());
+  for (const TPlace& place : after) {
+    TEntry& entry = step.After.emplace_back();
+    entry.Layer = place.Layer;
+    entry.Index = place.Index;
+    entry.Record = RecordOf(place.Obj);
+    if (const auto it = kept.find(place.Obj); it != kept.end()) {
+      entry.Other = it->second;
+      step.Before[static_cast<std::size_t>(it->second)].Other = Integer(step.After.size()) - 1;
+    }
+  }
+  if (AfterPlaces != nullptr) *AfterPlaces = std::move(after);
+  return step;
+}
+
+bool TChangeJournal::Changed() { return FValid && !FTouched.empty() && !Diff(nullptr).Empty(); }
+
+TChangeJournal::TStep TChangeJournal::Commit(bool* Lost) {
+  if (Lost != nullptr) *Lost = !FValid;
+  if (!FValid) {
+    Reset();
+    return {};
+  }
+  std::vector<TPlace> after;
+  TStep step = Diff(&after);
+  if (FStale) {
+    Reset();
+  } else {
+    std::unordered_set<Integer> layers;
+    for (const TEntry& entry : step.Before) FRecords.erase(FOrder[static_cast<std::size_t>(entry.Layer)][static_cast<std::size_t>(entry.Index)]);
+    for (std::size_t i = 0; i < after.size(); ++i) FRecords[after[i].Obj] = step.After[i].Record;
+    for (const TEntry& entry : step.Before) layers.insert(entry.Layer);
+    for (const TEntry& entry : step.After) layers.insert(entry.Layer);
+    if (FOrder.size() < static_cast<std::size_t>(FModule.LayerCount())) FOrder.resize(static_cast<std::size_t>(FModule.LayerCount()));
+    for (Integer layer : layers) TakeOrder(layer);
+    FCounters = step.CountersAfter;
+    FTouched.clear();
+    // A follower told in an earlier step is told again in the next, so that it is touched again.
+    FModule.FTold.clear();
+  }
+  if (step.Empty()) return {};
+  return step;
+}
+
+// The objects of From leave their places (last first), those that are not at the other end are
+// freed, and the objects of To take their places (first first): the objects that stay keep their
+// order, so each place is the one recorded. Links resolve among the objects put back, the masters
+// the kept ones had and, failing those, the whole drawing.
+void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TEntry>& To, const TCounters& Counters) {
+  struct TApplying {
+    bool& Flag;
+    explicit TApplying(bool& F) : Flag(F) { Flag = true; }
+    ~TApplying() { Flag = false; }
+  } applying(FApplying);
+  // Records are read as written now.
+  ResetFileHeader();
+  FModule.UnselectAll();
+  const Integer layers = FModule.LayerCount();
+  for (Integer l = 0; l < layers; ++l) FModule.LayerAt(l)->Pack();
+
+  std::vector<TpwObject*> taken(From.size(), nullptr);
+  std::unordered_set<const TpwObject*> freed;
+  for (std::size_t k = From.size(); k-- > 0;) {
+    const TEntry& entry = From[k];
+    TpwLayer* layer = FModule.LayerAt(entry.Layer);
+    if (layer == nullptr || entry.Index >= layer->Count()) throw EListError("The journal does not fit the drawing");
+    TpwObject* obj = layer->Objects(entry.Index);
+    taken[k] = obj;
+    TRect bounds;
+    obj->MarginBounds(bounds);
+    FModule.AddChangedRect(bounds);
+    layer->RemoveAt(entry.Index);
+    layer->InvalidateExtent();
+    if (entry.Other < 0) freed.insert(obj);
+  }
+  // The masters the kept objects have now, for the link pass: those not about to go.
+  std::vector<TpwObject*> masters;
+  for (std::size_t k = 0; k < From.size(); ++k) {
+    if (From[k].Other < 0) continue;
+    TpwObject* obj = taken[k];
+    if (obj->Master() != nullptr && !freed.contains(obj->Master())) masters.push_back(obj->Master());
+    if (auto* line = dynamic_cast<TLineObj*>(obj); line != nullptr && line->EndMaster() != nullptr &&
+                                                   !freed.contains(line->EndMaster()))
+      masters.push_back(line->EndMaster());
+  }
+  {
+    // Whatever hangs on a freed object is itself freed or read anew here.
+    const TpwDataMod::TBulkFree bulk(&FModule);
+    for (std::size_t k = 0; k < From.size(); ++k)
+      if (From[k].Other < 0) delete taken[k];
+  }
+  for (TpwObject* obj : taken) FRecords.erase(obj);
+
+  std::vector<TpwObject*> placed(To.size(), nullptr);
+  for (std::size_t k = 0; k < To.size(); ++k) {
+    const TEntry& entry = To[k];
+    TMemoryStream stream;
+    stream.WriteBuffer(entry.Record.data(), static_cast<Integer>(entry.Record.size()));
+    stream.SetPosition(0);
+    const SmallInt toolID = stream.ReadSmallInt();
+    TpwObject* obj = entry.Other >= 0 ? taken[static_cast<std::size_t>(entry.Other)] : nullptr;
+    if (obj == nullptr) {
+      TCreatorHost* creator = FindCreatorHost(FModule.Owner(), toolID);
+      if (creator == nullptr) throw EListError("The journal names a tool that is gone");
+      obj = creator->NewObject();
+    }
+    obj->ReadWrite(&stream, smLoad);
+    FModule.LayerAt(entry.Layer)->InsertAt(entry.Index, obj);
+    placed[k] = obj;
+    FRecords[obj] = entry.Record;
+  }
+
+  FModule.FLinking = true;
+  FModule.FLinkIndex = std::make_unique<std::unordered_map<std::uint64_t, TpwObject*>>();
+  FModule.FLinkIndexPartial = true;
+  struct TLinking {
+    TpwDataMod& Module;
+    ~TLinking() {
+      Module.FLinking = false;
+      Module.FLinkIndexPartial = false;
+      Module.FLinkIndex.reset();
+    }
+  } linking{FModule};
+  for (TpwObject* obj : placed) FModule.FLinkIndex->emplace(TpwDataMod::LinkIndexKey(obj->GetToolID(), obj->ID()), obj);
+  for (TpwObject* obj : masters) FModule.FLinkIndex->emplace(TpwDataMod::LinkIndexKey(obj->GetToolID(), obj->ID()), obj);
+  for (TpwObject* obj : placed)
+    if (obj->HasFlag(ofLinkPending)) obj->ReadWrite(nullptr, smLink);
+
+  FModule.Counters() = Counters;
+  for (std::size_t k = 0; k < To.size(); ++k) {
+    TpwLayer* layer = FModule.LayerAt(To[k].Layer);
+    layer->IncludeObject(placed[k]);
+    placed[k]->Changed();
+  }
+  std::unordered_set<Integer> touchedLayers;
+  for (const TEntry& entry : From) touchedLayers.insert(entry.Layer);
+  for (const TEntry& entry : To) touchedLayers.insert(entry.Layer);
+  for (Integer layer : touchedLayers) TakeOrder(layer);
+  FCounters = Counters;
+  FTouched.clear();
+  FModule.FTold.clear();
+  if (TBoxHost* box = FModule.DrawFormHost()) box->ScrollRangeStale();
+  FModule.RefreshChanged();
+}

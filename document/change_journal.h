@@ -1,0 +1,87 @@
+#pragma once
+
+// A journal of a document's changes object by object, for applications that undo their own
+// steps. It keeps each object's record as it stood at the last step's end; the document tells it
+// which objects it touches (inserted, removed, freed, moved or reshaped, with their followers),
+// so that a step costs what it changed and not what the drawing holds. A step restores exactly
+// the records, list places and counters it replaced: the body the document writes afterwards is
+// the one it wrote at that end of the step.
+
+#include <cstddef>
+#include <unordered_map>
+#include <vector>
+
+#include "document/data_mod.h"
+
+class TChangeJournal {
+public:
+  // An object at one end of a step: its layer (from 0), its place in the layer (nil entries not
+  // counted), its record, and its entry at the other end (-1 where it exists at this end only).
+  struct TEntry {
+    Integer Layer = 0;
+    Integer Index = 0;
+    Integer Other = -1;
+    std::vector<Byte> Record;
+  };
+  // Entries by layer, then by place.
+  struct TStep {
+    TCounters CountersBefore;
+    TCounters CountersAfter;
+    std::vector<TEntry> Before;
+    std::vector<TEntry> After;
+    bool Empty() const;
+    std::size_t MemoryUsed() const;
+  };
+
+  explicit TChangeJournal(TpwDataMod& Module);
+
+  // What the document tells: Obj is touched, or freed (its address may come back as another).
+  void Touch(const TpwObject* Obj) {
+    if (FValid && !FApplying) FTouched.try_emplace(Obj, false);
+  }
+  void Gone(const TpwObject* Obj) {
+    if (FValid && !FApplying) FTouched[Obj] = true;
+  }
+  // The document as it stands is the end of the last step (a pass over the whole drawing).
+  void Reset();
+  // The document was replaced whole: the steps taken so far do not apply to it.
+  void Invalidate();
+  // Records may have changed without a notice (a new scale measures texts anew): the next
+  // commit takes the whole drawing again.
+  void MarkStale() { FStale = true; }
+
+  // The changes since the last end of a step, which moves to now. Lost is set when the document
+  // was replaced since: the answer is empty and the steps taken before do not apply.
+  TStep Commit(bool* Lost = nullptr);
+  // Whether Commit would answer a step that changes anything.
+  bool Changed();
+  // Takes the document from the step's end back to its start, and forward again. The document
+  // must stand exactly at the end it is taken from, with nothing committed since.
+  void Undo(const TStep& Step) { Apply(Step.After, Step.Before, Step.CountersBefore); }
+  void Redo(const TStep& Step) { Apply(Step.Before, Step.After, Step.CountersAfter); }
+
+  // Bytes of the records kept of the drawing as it stands.
+  std::size_t MemoryUsed() const;
+
+private:
+  struct TPlace {
+    Integer Layer;
+    Integer Index;
+    TpwObject* Obj;
+  };
+  TStep Diff(std::vector<TPlace>* AfterPlaces);
+  void Apply(const std::vector<TEntry>& From, const std::vector<TEntry>& To, const TCounters& Counters);
+  void TakeOrder(Integer Layer);
+  std::vector<Byte> RecordOf(TpwObject* Obj);
+
+  TpwDataMod& FModule;
+  bool FValid = false;
+  bool FStale = false;
+  bool FApplying = false;
+  // The objects touched since the last end of a step, and whether they were freed since.
+  std::unordered_map<const TpwObject*, bool> FTouched;
+  // At the last end of a step: the objects of each layer in order, their records, the counters.
+  std::vector<std::vector<TpwObject*>> FOrder;
+  std::unordered_map<const TpwObject*, std::vector<Byte>> FRecords;
+  TCounters FCounters;
+};
