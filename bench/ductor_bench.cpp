@@ -248,7 +248,8 @@ void Press(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(Press)->Unit(benchmark::kMillisecond)->Repetitions(3);
+// Fixed iterations: the untimed part of each costs more than the timed one.
+BENCHMARK(Press)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
 // One mouse step of dragging the marked node and what follows it, to and fro by a pixel.
 void DragStep(benchmark::State& state) {
@@ -269,7 +270,7 @@ void DragStep(benchmark::State& state) {
   InjectMouseRelease(box, TInjectedButton::Left, at);
   p.Paint();
 }
-BENCHMARK(DragStep)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(DragStep)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3);
 
 // Letting go of a dragged node: the node and its pipes and labels are put down and repainted.
 void Release(benchmark::State& state) {
@@ -295,7 +296,7 @@ void Release(benchmark::State& state) {
     p.Paint();
   }
 }
-BENCHMARK(Release)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(Release)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
 // Undoing a drag of a node (and redoing it, untimed, so that every undo has a drag to undo).
 void UndoStep(benchmark::State& state) {
@@ -319,7 +320,7 @@ void UndoStep(benchmark::State& state) {
     state.ResumeTiming();
   }
 }
-BENCHMARK(UndoStep)->Unit(benchmark::kMillisecond)->Repetitions(3);
+BENCHMARK(UndoStep)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
 // What the open drawing costs per object, its labels, indexes and undo steps included: the heap
 // the program holds after everything above, from before it was made.
