@@ -147,6 +147,14 @@ TpwObject* NodeInView(Program& P) {
   return found;
 }
 
+// With the select tool, a click on a node in view marks it; where it is on the screen.
+TPoint MarkedNodeInView(Program& P) {
+  const TPoint at = P.PixelOf(NodeInView(P));
+  P.Box()->ActivateDefaultTool();
+  Click(P.Box()->Handle(), at);
+  return at;
+}
+
 void Import(benchmark::State& state) {
   Program& p = TheProgram();
   for (auto _ : state) p.Import();
@@ -254,11 +262,8 @@ BENCHMARK(Press)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 // One mouse step of dragging the marked node and what follows it, to and fro by a pixel.
 void DragStep(benchmark::State& state) {
   Program& p = TheProgram();
-  TpwObject* node = NodeInView(p);
-  const TPoint at = p.PixelOf(node);
+  const TPoint at = MarkedNodeInView(p);
   const HWND box = p.Box()->Handle();
-  p.Box()->ActivateDefaultTool();
-  Click(box, at);
   p.Paint();
   InjectMousePress(box, TInjectedButton::Left, at);
   int step = 0;
@@ -275,11 +280,8 @@ BENCHMARK(DragStep)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions
 // Letting go of a dragged node: the node and its pipes and labels are put down and repainted.
 void Release(benchmark::State& state) {
   Program& p = TheProgram();
-  TpwObject* node = NodeInView(p);
-  const TPoint at = p.PixelOf(node);
+  const TPoint at = MarkedNodeInView(p);
   const HWND box = p.Box()->Handle();
-  p.Box()->ActivateDefaultTool();
-  Click(box, at);
   p.Paint();
   int step = 0;
   for (auto _ : state) {
@@ -301,11 +303,8 @@ BENCHMARK(Release)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3
 // Undoing a drag of a node (and redoing it, untimed, so that every undo has a drag to undo).
 void UndoStep(benchmark::State& state) {
   Program& p = TheProgram();
-  TpwObject* node = NodeInView(p);
-  const TPoint at = p.PixelOf(node);
+  const TPoint at = MarkedNodeInView(p);
   const HWND box = p.Box()->Handle();
-  p.Box()->ActivateDefaultTool();
-  Click(box, at);
   InjectMousePress(box, TInjectedButton::Left, at);
   InjectMouseMove(box, {at.X + 2, at.Y}, MK_LBUTTON);
   InjectMouseMove(box, {at.X + 5, at.Y + 5}, MK_LBUTTON);
