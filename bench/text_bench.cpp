@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "apps/pipes/ductor_form.h"
+#include "bench/ductor_grid.h"
 #include "apps/pipes/pipe_object.h"
 #include "document/drawing_file.h"
 #include "platform/core/system.h"
@@ -33,15 +34,7 @@ struct Network {
     form->AfterConstruction();
     form->Show();
     ProcessMessages();
-    std::vector<TpwObject*> nodes;
-    for (int y = 0; y < Side; ++y)
-      for (int x = 0; x < Side; ++x) nodes.push_back(form->Node->CreateObjectAt({x * 400, y * 300}));
-    for (int i = 0; i < Side * Side; ++i) {
-      auto* pipe = static_cast<TLineObj*>(form->Pipe->NewObject());
-      pipe->SetMaster(nodes[static_cast<size_t>(i)]);
-      pipe->SetEndMaster(nodes[static_cast<size_t>(i % Side == Side - 1 ? i - (Side - 1) : i + 1)]);
-      form->Pipe->InsertObject(pipe);
-    }
+    BuildGrid(*form, Side);
     form->DataMod->SaveToFile(fileName);
     ProcessMessages();
   }

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "apps/pipes/ductor_form.h"
+#include "bench/ductor_grid.h"
 #include "apps/pipes/pipe_object.h"
 #include "document/change_journal.h"
 #include "document/drawing_file.h"
@@ -31,15 +32,7 @@ struct Network {
     form->AfterConstruction();
     form->Show();
     ProcessMessages();
-    std::vector<TpwObject*> nodes;
-    for (int y = 0; y < Side; ++y)
-      for (int x = 0; x < Side; ++x) nodes.push_back(form->Node->CreateObjectAt({x * 400, y * 300}));
-    for (int i = 0; i < Side * Side; ++i) {
-      auto* pipe = static_cast<TLineObj*>(form->Pipe->NewObject());
-      pipe->SetMaster(nodes[static_cast<size_t>(i)]);
-      pipe->SetEndMaster(nodes[static_cast<size_t>(i % Side == Side - 1 ? i - (Side - 1) : i + 1)]);
-      form->Pipe->InsertObject(pipe);
-    }
+    const std::vector<TpwObject*> nodes = BuildGrid(*form, Side);
     node = nodes[Side + 1];  // inside the view at 1:1000, away from the edges that scroll
     form->DataMod->RefreshChanged();
     form->N110001->Click();
