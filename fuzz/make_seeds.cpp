@@ -103,6 +103,14 @@ void Drawings(const std::string& Dir) {
   fuzz::WriteSeed(file, "pipe_end_dangling", unlinked(FileBytes(file + "/dangling"), fileOnD));
   fs::remove(file + "/dangling");
 
+  // Numbers beyond 16 bits: wide records and links, in a file of the wider format version.
+  form.module->Clear();
+  TpwObject* wide = form.node->CreateObjectAt({10, 10});
+  wide->SetID(70000);
+  form.Line(wide, form.node->CreateObjectAt({120, 40}));
+  fuzz::WriteSeed(body, "wide_numbers", fuzz::Body(*form.module));
+  form.module->SaveToFile(file + "/wide_numbers");
+
   // The map writer's file for this form, and a drawing whose component-name section maps.
   AnsweringDialogs dialogs;
   dialogs.FileAnswer = map + "/written";
