@@ -6,9 +6,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 #include "document/data_module.h"
 #include "document/drawing_file.h"
@@ -28,6 +31,22 @@ namespace fuzz {
 struct CancellingDialogs : TDialogService {
   TModalResult MessageDlg(const std::string&, TMsgDlgType, TMsgDlgButtons, Integer) override { return mrCancel; }
   bool ExecuteFileDialog(TFileDialogRequest&) override { return false; }
+  void ShowHelp(const std::string&, Integer) override {}
+};
+
+// Answers every file dialog with FileAnswer and every question with Answer.
+struct AnsweringDialogs : TDialogService {
+  std::string FileAnswer;
+  TModalResult Answer = mrOk;
+  Integer Asked = 0;
+  TModalResult MessageDlg(const std::string&, TMsgDlgType, TMsgDlgButtons, Integer) override {
+    ++Asked;
+    return Answer;
+  }
+  bool ExecuteFileDialog(TFileDialogRequest& Request) override {
+    Request.FileName = FileAnswer;
+    return true;
+  }
   void ShowHelp(const std::string&, Integer) override {}
 };
 
@@ -147,6 +166,37 @@ struct DocumentState {
   TRect extent{};
   std::vector<Byte> body;
 };
+
+// What a box shows of its drawing: the scale and where it is scrolled to.
+struct ViewState {
+  explicit ViewState(TCustomDrawBox& Box)
+      : scale(Box.ScaleSetting()->Rcp_Scale()),
+        scroll{GetScrollPos(Box.Handle(), SB_HORZ), GetScrollPos(Box.Handle(), SB_VERT)},
+        origin{Box.ScaleSetting()->BaseOriginX(), Box.ScaleSetting()->BaseOriginY()} {}
+  bool operator==(const ViewState&) const = default;
+  Integer scale;
+  TPoint scroll;
+  TPoint origin;
+};
+
+// A file of this process's own, for harnesses that go through file names.
+inline const std::string& ScratchFile(const char* Extension) {
+  static const std::string path = "/tmp/plotwerk_fuzz_" + std::to_string(getpid());
+  static std::map<std::string, std::string> paths;
+  return paths.try_emplace(Extension, path + "." + Extension).first->second;
+}
+
+inline std::vector<Byte> FileBytes(const std::string& Path) {
+  TMemoryStream stream;
+  stream.LoadFromFile(Path);
+  return stream.Bytes();
+}
+
+inline void WriteFile(const std::string& Path, const std::uint8_t* Data, std::size_t Size) {
+  TMemoryStream stream;
+  if (Size > 0) stream.WriteBuffer(Data, static_cast<Int64>(Size));
+  stream.SaveToFile(Path);
+}
 
 // Ends the run with a report libFuzzer keeps as a crash.
 [[noreturn]] inline void Violated(const char* What) {

@@ -14,6 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
   } catch (const EInvalidGraphic&) {
     return 0;
   }
+  // What drawing costs follows from the picture's size, which the reader bounds.
+  if (jpeg.Width() > MaxLoadedPictureSide || jpeg.Height() > MaxLoadedPictureSide ||
+      Int64{jpeg.Width()} * jpeg.Height() > MaxLoadedPicturePixels)
+    fuzz::Violated("a picture beyond the size limit was loaded");
   TBitmap target;
   target.SetSize(32, 32);
   jpeg.Draw(target.Canvas(), {0, 0, 32, 32});

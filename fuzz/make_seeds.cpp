@@ -4,8 +4,12 @@
 #include <filesystem>
 #include <string>
 
-#include "fuzz/harness.h"
+#include "fuzz/ductor_form.h"
+#include "fuzz/layered_form.h"
+#include "apps/labels/tagboard_form.h"
+#include "surface/box_clipboard.h"
 #include "geometry/record_list.h"
+#include "objects/object_records.h"
 #include "platform/graphics/canvas.h"
 #include "platform/graphics/metafile.h"
 #include "platform/graphics/pictures.h"
@@ -14,22 +18,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Answers the map writer's save dialog with a chosen file.
-struct AnsweringDialogs : TDialogService {
-  std::string FileAnswer;
-  TModalResult MessageDlg(const std::string&, TMsgDlgType, TMsgDlgButtons, Integer) override { return mrOk; }
-  bool ExecuteFileDialog(TFileDialogRequest& Request) override {
-    Request.FileName = FileAnswer;
-    return true;
-  }
-  void ShowHelp(const std::string&, Integer) override {}
-};
-
-std::vector<Byte> FileBytes(const std::string& Path) {
-  TMemoryStream stream;
-  stream.LoadFromFile(Path);
-  return stream.Bytes();
-}
+using fuzz::AnsweringDialogs;
+using fuzz::FileBytes;
 
 std::vector<Byte> Saved(const TGraphic& Graphic) {
   TMemoryStream stream;
@@ -125,6 +115,65 @@ void Drawings(const std::string& Dir) {
   SetDialogService(previous);
 }
 
+// Every kind of object on the layered form: its body, its file and a copy of all of it.
+void Layered(const std::string& Dir) {
+  for (const char* name : {"layered_body", "layered_file", "paste"}) fs::create_directories(Dir + "/" + name);
+  fuzz::LayeredForm form;
+  ResetFileHeader();
+  form.DrawSample();
+  fuzz::WriteSeed(Dir + "/layered_body", "sample", fuzz::Body(*form.module));
+  form.module->SaveToFile(Dir + "/layered_file/sample");
+  form.module->SetModuleState(form.module->ModuleState() | msAllLayers);
+  form.module->ForEachObject(nullptr, [&](TpwObject* Obj, void*) { form.module->SelectObject(Obj); });
+  CopySelected(*form.box);
+  fuzz::WriteSeed(Dir + "/paste", "everything", GetClipboardData(form.box->ClipboardFormat()));
+  // A node with its label and the pipe text of a pipe between two nodes.
+  form.module->UnselectAll();
+  form.module->SelectObject(form.module->Layers()->Layer(0)->Objects(0));
+  CopySelected(*form.box);
+  fuzz::WriteSeed(Dir + "/paste", "pipe", GetClipboardData(form.box->ClipboardFormat()));
+
+  // A node's label on the clipboard without its node, as another program may put it there: the
+  // format's mark and version, the records, the end mark.
+  TpwObject* labelled = form.node->CreateObjectAt({40, 40});
+  TMemoryStream clip;
+  clip.WriteLongWord(0x4C435750);
+  clip.WriteWord(static_cast<Word>(CurrentFileHeader.FileVersion));
+  form.module->SetModuleState(form.module->ModuleState() | msAllLayers);
+  form.module->ForEachObject(nullptr, [&](TpwObject* Obj, void*) {
+    if (Obj->Master() == labelled) Obj->ReadWrite(&clip, smCopy);
+  });
+  clip.WriteWord(static_cast<Word>(-32767));
+  fuzz::WriteSeed(Dir + "/paste", "label_without_node", clip.Bytes());
+
+  // A layer whose name holds the menus' accelerator mark.
+  form.DrawSample();
+  form.module->Layers()->Layer(1)->SetName("Nodes & Labels");
+  form.module->SetMenuVisibleLay(form.visibleLayers);
+  fuzz::WriteSeed(Dir + "/layered_body", "ampersand_in_layer_name", fuzz::Body(*form.module));
+  form.module->SaveToFile(Dir + "/layered_file/ampersand_in_layer_name");
+}
+
+// Ductor3's sample drawing as it saves it, and a copy of it in Tagboard's format.
+void Programs(const std::string& Dir) {
+  fs::create_directories(Dir + "/ductor_open");
+  fs::create_directories(Dir + "/tagboard_paste");
+  {
+    fuzz::DuctorHarness ductor;
+    fuzz::WriteSeed(Dir + "/ductor_open", "network", FileBytes(ductor.sample));
+  }
+  fuzz::StartPlatform();
+  TForm1 tagboard(nullptr);
+  tagboard.AfterConstruction();
+  tagboard.pwLabels1->CreateObjectAt({100, 100});
+  tagboard.pwLabels3->CreateObjectAt({250, -150});
+  tagboard.tpwDataModule1->SetModuleState(tagboard.tpwDataModule1->ModuleState() | msAllLayers);
+  tagboard.tpwDataModule1->ForEachObject(nullptr, [&](TpwObject* Obj, void*) { tagboard.tpwDataModule1->SelectObject(Obj); });
+  CopySelected(*tagboard.pwDrawbox1);
+  fuzz::WriteSeed(Dir + "/tagboard_paste", "labels", GetClipboardData(tagboard.pwDrawbox1->ClipboardFormat()));
+  tagboard.BeforeDestruction();
+}
+
 void Pictures(const std::string& Dir) {
   for (const char* name : {"metafile", "jpeg", "icon", "bitmap"}) fs::create_directories(Dir + "/" + name);
   {
@@ -177,8 +226,8 @@ void RecordLists(const std::string& Dir) {
 }
 
 // A small network as the EPANET engine saves it, and one in US units with pumps and valves.
-void Epanet(const std::string& Dir) {
-  const std::string dir = Dir + "/epanet";
+void Epanet(const std::string& Dir, const std::string& Harness) {
+  const std::string dir = Dir + "/" + Harness;
   fs::create_directories(dir);
   fuzz::WriteSeed(dir, "network",
                   "[TITLE]\n\n[JUNCTIONS]\n J1\t0\n J2\t0\n J3\t0\n\n[RESERVOIRS]\n R1\t40\n\n"
@@ -203,6 +252,9 @@ int main(int argc, char** argv) {
   Drawings(dir);
   Pictures(dir);
   RecordLists(dir);
-  Epanet(dir);
+  Epanet(dir, "epanet");
+  Epanet(dir, "ductor_import");
+  Layered(dir);
+  Programs(dir);
   return 0;
 }

@@ -12,7 +12,8 @@ cd "$(dirname "$0")/.."
 
 seconds="${1:-60}"
 shift || true
-all=(drawing_body drawing_file metafile jpeg icon bitmap map_file record_list epanet)
+all=(drawing_body drawing_file layered_body layered_file paste ductor_open ductor_import tagboard_paste
+     metafile jpeg icon bitmap map_file record_list epanet)
 harnesses=("$@")
 [ ${#harnesses[@]} -eq 0 ] && harnesses=("${all[@]}")
 jobs="${JOBS:-2}"

@@ -194,6 +194,11 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
       if (obj->HasFlag(ofLinkPending)) obj->ReadWrite(nullptr, smLinkPaste);
     read.clear();
     DropUnlinked(*module, pasted);
+    // Nothing of the clipboard could stand in the drawing: it is as it was, numbering included.
+    if (pasted.empty()) {
+      module->Counters() = counters;
+      return {};
+    }
     module->UnselectAll();
     for (TpwObject* obj : pasted)
       if (!obj->HasFlag(ofSlave) && !obj->HasFlag(ofStartAttached)) obj->MoveBy({offset.cx, offset.cy});

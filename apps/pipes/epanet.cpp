@@ -1,5 +1,6 @@
 #include "apps/pipes/epanet.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cmath>
 #include <cstdio>
@@ -41,10 +42,14 @@ private:
   Integer FRenamed = 0;
 };
 
-// What EPANET reads as one ID: up to 31 characters without blanks or a semicolon.
+// What EPANET reads as one ID: up to 31 characters without blanks or a semicolon. A quote cannot
+// be written back, and control characters cannot be shown in a node's label.
 bool IsEpanetID(const std::string& Text) {
-  return !Text.empty() && Text.size() <= 31 &&
-         Text.find_first_of(" \t\r\n;\"") == std::string::npos && Text.front() != '[';
+  return !Text.empty() && Text.size() <= 31 && Text.front() != '[' &&
+         std::none_of(Text.begin(), Text.end(), [](char C) {
+           const auto c = static_cast<unsigned char>(C);
+           return c < 0x20 || c == 0x7F || c == ' ' || c == ';' || c == '"';
+         });
 }
 
 std::string Fixed(double Value, int Decimals) {
@@ -156,12 +161,23 @@ std::string MaterialOf(double C) {
 
 namespace {
 
+// The fields of a line as EPANET splits it: blanks and tabs part them, a semicolon starts a
+// comment, and a field in double quotes runs to the closing quote (or the end of the line).
 std::vector<std::string> Fields(const std::string& Line) {
   std::vector<std::string> fields;
   std::string field;
-  for (char c : Line) {
+  for (std::size_t i = 0; i < Line.size(); ++i) {
+    const char c = Line[i];
     if (c == ';') break;
-    if (c == ' ' || c == '\t' || c == '\r') {
+    if (c == '"' && field.empty()) {
+      const std::size_t close = Line.find('"', i + 1);
+      const std::size_t stop = close == std::string::npos ? Line.size() : close;
+      field = Line.substr(i + 1, stop - i - 1);
+      if (field.empty()) field = "\"\"";  // an empty ID stays a field, and no valid one
+      fields.push_back(std::move(field));
+      field.clear();
+      i = stop;
+    } else if (c == ' ' || c == '\t' || c == '\r') {
       if (!field.empty()) fields.push_back(std::move(field));
       field.clear();
     } else {
@@ -170,6 +186,18 @@ std::vector<std::string> Fields(const std::string& Line) {
   }
   if (!field.empty()) fields.push_back(std::move(field));
   return fields;
+}
+
+// An ID the reader takes: one EPANET accepts and the writer can write back.
+void CheckID(const std::string& ID, Integer Line) {
+  if (ID.size() > 31) {
+    // Cut at a character, not inside one.
+    std::size_t cut = 31;
+    while (cut > 0 && (static_cast<unsigned char>(ID[cut]) & 0xC0) == 0x80) --cut;
+    throw EEpanetError(Line, "the ID \"" + ID.substr(0, cut) + "…\" is longer than 31 characters");
+  }
+  if (!IsEpanetID(ID))
+    throw EEpanetError(Line, "the ID \"" + ID + "\" holds a blank, a quote, a semicolon or a control character, or starts with \"[\"");
 }
 
 double Number(const std::string& Text, Integer Line, const char* What) {
@@ -205,7 +233,7 @@ TEpanetNetwork ReadEpanet(const std::string& Text) {
   Integer lineNumber = 0;
   std::size_t start = 0;
   auto addNode = [&](const std::vector<std::string>& f, TEpanetNodeKind Kind, Integer Line) {
-    if (f[0].size() > 31) throw EEpanetError(Line, "the ID \"" + f[0].substr(0, 31) + "…\" is longer than 31 characters");
+    CheckID(f[0], Line);
     if (static_cast<Integer>(network.Nodes.size()) >= MaxEpanetItems) throw EEpanetError(Line, "too many nodes");
     if (!nodeIndex.emplace(f[0], static_cast<Integer>(network.Nodes.size())).second)
       throw EEpanetError(Line, "node " + f[0] + " is defined twice");
@@ -233,7 +261,7 @@ TEpanetNetwork ReadEpanet(const std::string& Text) {
     } else if (section == "[PIPES]" || section == "[PUMPS]" || section == "[VALVES]") {
       if (f.size() < 3) throw EEpanetError(lineNumber, "a link needs an ID and two nodes");
       if (static_cast<Integer>(links.size()) >= MaxEpanetItems) throw EEpanetError(lineNumber, "too many links");
-      if (f[0].size() > 31) throw EEpanetError(lineNumber, "the ID \"" + f[0].substr(0, 31) + "…\" is longer than 31 characters");
+      CheckID(f[0], lineNumber);
       if (!linkIDs.insert(f[0]).second) throw EEpanetError(lineNumber, "link " + f[0] + " is defined twice");
       TPendingLink pending;
       pending.Link.ID = f[0];

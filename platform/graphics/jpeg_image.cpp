@@ -14,9 +14,6 @@
 
 namespace {
 
-// Larger images are refused before their pixels are allocated.
-constexpr Int64 MaxJpegPixels = Int64{64} * 1024 * 1024;
-
 struct TJpegError {
   jpeg_error_mgr Manager;
   std::jmp_buf Jump;
@@ -61,7 +58,7 @@ bool Decode(const unsigned char* data, unsigned long size, QImage& image, char* 
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, size);
   jpeg_read_header(&cinfo, TRUE);
-  if (Int64{cinfo.image_width} * cinfo.image_height > MaxJpegPixels) {
+  if (Int64{cinfo.image_width} * cinfo.image_height > MaxLoadedPicturePixels) {
     std::snprintf(error, JMSG_LENGTH_MAX, "image too large (%ux%u)", cinfo.image_width, cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
     return false;

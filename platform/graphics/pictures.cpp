@@ -258,8 +258,12 @@ void TBitmap::LoadFromStream(TStream& Stream) {
   QBuffer buffer;
   buffer.setData(data);
   buffer.open(QIODevice::ReadOnly);
-  // The reader refuses images whose pixels would exceed its allocation limit before decoding.
   QImageReader reader(&buffer, format);
+  // The header's sides are known before anything is decoded: a few bytes may claim any size.
+  const QSize sides = reader.size();
+  if (sides.isValid() && (sides.width() > MaxLoadedPictureSide || sides.height() > MaxLoadedPictureSide ||
+                          Int64{sides.width()} * sides.height() > MaxLoadedPicturePixels))
+    throw EInvalidGraphic("Bitmap image is too large");
   QImage image;
   if (!reader.read(&image) || image.isNull()) throw EInvalidGraphic("Bitmap image is not valid");
   EndImagePainting(&FImpl->Image);

@@ -51,6 +51,11 @@ enum class TTransparentMode { tmAuto, tmFixed };
 inline constexpr TTransparentMode tmAuto = TTransparentMode::tmAuto;
 inline constexpr TTransparentMode tmFixed = TTransparentMode::tmFixed;
 
+// The largest picture a reader takes: more pixels, or a longer side, and the picture is refused
+// before its pixels are allocated. Drawings hold maps and symbols, not gigapixel scans.
+inline constexpr Int64 MaxLoadedPicturePixels = Int64{64} * 1024 * 1024;
+inline constexpr Integer MaxLoadedPictureSide = 32767;
+
 class TBitmap : public TGraphic {
 public:
   TBitmap();

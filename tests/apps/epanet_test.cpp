@@ -369,6 +369,10 @@ TEST_F(EpanetTest, DamagedFilesSayWhereAndLeaveTheDrawing) {
       {"[JUNCTIONS]\nJ1\nJ2\n[PIPES]\nP1 J1 J2 -5 100 130\n", "line 5: pipe P1 needs a length and a diameter above 0"},
       {"[JUNCTIONS]\nJ1\n[COORDINATES]\nJ9 1 2\n", "line 4: the coordinates name node J9, which is not defined"},
       {"[JUNCTIONS]\n" + std::string(40, 'J') + "\n", "line 2: the ID \"" + std::string(31, 'J') + "…\" is longer than 31 characters"},
+      // 32 bytes: the message cuts before the "Ü", not inside it.
+      {"[JUNCTIONS]\n" + std::string(30, 'J') + "\xC3\x9C\n", "line 2: the ID \"" + std::string(30, 'J') + "…\" is longer than 31 characters"},
+      {"[JUNCTIONS]\n J1\n\"J2\t0\n", "line 3: the ID \"J2\t0\" holds a blank, a quote, a semicolon or a control character, or starts with \"[\""},
+      {"[RESERVOIRS]\n\x1d 40\n", "line 2: the ID \"\x1d\" holds a blank, a quote, a semicolon or a control character, or starts with \"[\""},
       {"[JUNCTIONS]\nJ1\n[COORDINATES]\nJ1 nan 2\n", "line 4: the X coordinate \"nan\" is not a number"},
       {"[OPTIONS]\nUnits GPM\n[JUNCTIONS]\nJ1\nJ2\n[PIPES]\nP1 J1 J2 10 1e307 130\n",
        "line 7: the length or diameter of link P1 is out of range"},
@@ -390,6 +394,19 @@ TEST_F(EpanetTest, DamagedFilesSayWhereAndLeaveTheDrawing) {
     EXPECT_EQ(body(), drawing) << c.message;
   }
   std::remove(path.c_str());
+}
+
+// IDs in double quotes are read as EPANET reads them: the quotes are not part of the ID.
+TEST_F(EpanetTest, QuotedIDsAreReadWithoutTheirQuotes) {
+  const TEpanetNetwork network =
+      ReadEpanet("[JUNCTIONS]\n \"J1\"\t0\n J2\n[PIPES]\n \"P1\" \"J1\" J2 10 100 130 ; \"comment\"\n[COORDINATES]\n\"J1\" 1 2\n");
+  ASSERT_EQ(network.Nodes.size(), 2u);
+  EXPECT_EQ(network.Nodes[0].ID, "J1");
+  EXPECT_TRUE(network.Nodes[0].Placed);
+  ASSERT_EQ(network.Links.size(), 1u);
+  EXPECT_EQ(network.Links[0].ID, "P1");
+  EXPECT_EQ(network.Links[0].Node1, 0);
+  EXPECT_EQ(network.Links[0].Node2, 1);
 }
 
 // An import adds nodes and labels to one layer one after the other, and each node goes in front
