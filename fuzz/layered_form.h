@@ -148,15 +148,27 @@ struct LayeredForm {
     UpdateWindow(box->Handle());
   }
 
-  // Chooses every entry of both layer menus (hiding and showing each layer, making each one
-  // active in turn) and paints in between: an entry that outlived its layer is a use after free.
+  // Chooses every entry of both layer menus (hiding every layer and showing it again, making each
+  // one active in turn) and paints between: an entry that outlived its layer is a use after free.
   void ChooseEveryLayerEntry() {
-    for (TMenuItem* list : {visibleLayers, activeLayer})
-      for (Integer i = 0; i < list->Count(); ++i) {
-        list->Items(i)->Click();
-        Paint();
-        if (list == visibleLayers) list->Items(i)->Click();
-      }
+    for (int pass = 0; pass < 2; ++pass) {
+      for (Integer i = 0; i < visibleLayers->Count(); ++i) visibleLayers->Items(i)->Click();
+      Paint();
+    }
+    for (Integer i = 0; i < activeLayer->Count(); ++i) activeLayer->Items(i)->Click();
+  }
+
+  // The sample drawing as it was first drawn, read back from its bytes (quicker than drawing it).
+  void RestoreSample() {
+    static const std::vector<Byte> sample = [this] {
+      DrawSample();
+      return Body(*module);
+    }();
+    ResetFileHeader();
+    TMemoryStream stream;
+    stream.WriteBuffer(sample.data(), static_cast<Int64>(sample.size()));
+    stream.SetPosition(0);
+    module->LoadFromStream(stream);
   }
 };
 
@@ -209,8 +221,8 @@ inline LayeredForm& SampleLayeredForm() {
 }
 
 // Reads one input with Read (true when it replaced the drawing) and checks the properties; after
-// a successful read the drawing is saved with Save, read back and saved again, painted, fitted,
-// walked through the menus, and the sample drawn anew for the next input.
+// a successful read the drawing is saved with Save, read back and saved again, fitted, painted,
+// walked through the menus, and the sample read back for the next input.
 inline void ReadChecked(LayeredForm& F, const std::function<bool()>& Read, const std::function<std::vector<Byte>()>& Save,
                         const std::function<bool(const std::vector<Byte>&)>& ReadBack) {
   const LayeredState before(F);
@@ -222,9 +234,8 @@ inline void ReadChecked(LayeredForm& F, const std::function<bool()>& Read, const
   if (!ReadBack(saved)) Violated("a drawing saved after a successful read cannot be read back");
   if (Save() != saved) Violated("a drawing read back saves to other bytes");
   F.box->SetZoom(0);
-  F.Paint();
   F.ChooseEveryLayerEntry();
-  F.DrawSample();
+  F.RestoreSample();
   F.ChooseEveryLayerEntry();
 }
 

@@ -4,6 +4,7 @@
 #   scripts/fuzz.sh                      every harness for 60 seconds
 #   scripts/fuzz.sh 600 drawing_body     the named harnesses for 600 seconds each
 #   RUNS=1000000 scripts/fuzz.sh 0 jpeg  a fixed number of executions instead of a time
+#   RUNS=1000000 scripts/fuzz.sh 3600 paste   whichever comes first
 # Corpora grow in build/fuzz/corpus/<harness>; crashes land in build/fuzz/crashes/<harness>.
 # Every input that broke a reader belongs under tests/data/<harness>/, where the ordinary tests
 # replay it.
@@ -42,7 +43,8 @@ for h in "${harnesses[@]}"; do
   # Leak checks after every input that left memory behind would stop the world thousands of
   # times a second (the platform's caches grow); leaks are looked for once over the corpus below.
   limits=(-rss_limit_mb=2048 -malloc_limit_mb=512 -timeout=10 -max_len=8192 -print_final_stats=1 -detect_leaks=0)
-  if [ -n "${RUNS:-}" ]; then limits+=(-runs="$RUNS"); else limits+=(-max_total_time="$seconds"); fi
+  [ -n "${RUNS:-}" ] && limits+=(-runs="$RUNS")
+  [ "$seconds" -gt 0 ] && limits+=(-max_total_time="$seconds")
   seeds=("$out/seeds/$h")
   [ -d "tests/data/$h" ] && seeds+=("tests/data/$h")
   echo "fuzz: $h"
