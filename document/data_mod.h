@@ -37,6 +37,10 @@ inline constexpr Byte msAllLayers = 1;
 // Set while SaveToFile writes the body: the layers leave out objects that are flagged deleted
 // but not yet freed. Backups, taken while a deletion is under way, keep them.
 inline constexpr Byte msSavingFile = 2;
+// Set while LoadFromFile reads the body: a file holds no object flagged deleted (saving leaves
+// them out), so a damaged one that does is read without them, as saving and reading it again
+// would leave it.
+inline constexpr Byte msLoadingFile = 4;
 
 struct TpwFileHeader;
 class TChangeJournal;

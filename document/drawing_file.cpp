@@ -99,6 +99,24 @@ public:
   TFileReport& operator=(const TFileReport&) = delete;
 };
 
+// Sets a bit of the module's state for the life of the object, unless it was set already.
+class TModuleStateBit {
+public:
+  TModuleStateBit(TpwDataMod& Module, Byte Bit) : FModule(Module), FBit(Bit), FWasSet((Module.ModuleState() & Bit) != 0) {
+    FModule.SetModuleState(FModule.ModuleState() | FBit);
+  }
+  ~TModuleStateBit() {
+    if (!FWasSet) FModule.SetModuleState(FModule.ModuleState() & static_cast<Byte>(~FBit));
+  }
+  TModuleStateBit(const TModuleStateBit&) = delete;
+  TModuleStateBit& operator=(const TModuleStateBit&) = delete;
+
+private:
+  TpwDataMod& FModule;
+  Byte FBit;
+  bool FWasSet;
+};
+
 // Whether any object of the module, on any layer, was made by Creator. The walk leaves the
 // module's state and search position as they were.
 bool HoldsObjectsOf(TpwDataMod& Module, const TCreatorHost* Creator) {
@@ -159,14 +177,7 @@ void TpwDataMod::SaveToFile(const std::string& FileName) {
   WriteFileHeader(stream, CurrentFileHeader);
   WriteComponentMap(stream, Owner(), *this);
   {
-    struct TSavingFile {
-      TpwDataMod& Module;
-      const bool WasSet = (Module.ModuleState() & msSavingFile) != 0;
-      explicit TSavingFile(TpwDataMod& M) : Module(M) { Module.SetModuleState(Module.ModuleState() | msSavingFile); }
-      ~TSavingFile() {
-        if (!WasSet) Module.SetModuleState(Module.ModuleState() & static_cast<Byte>(~msSavingFile));
-      }
-    } savingFile(*this);
+    const TModuleStateBit savingFile(*this, msSavingFile);
     SaveToStream(stream);
   }
   // The body met numbers beyond 16 bits: the header names the format that holds them.
@@ -197,7 +208,10 @@ bool TpwDataMod::LoadFromFile(const std::string& FileName) {
   if (FileVersionAtLeast(0x3002)) SkipComponentMap(*stream);
   // A module whose own load does not go through the guarded load counts as read unless it throws.
   FBodyRead = true;
-  LoadFromStream(*stream);
+  {
+    const TModuleStateBit loadingFile(*this, msLoadingFile);
+    LoadFromStream(*stream);
+  }
   DoFileStream(*stream, true);
   return FBodyRead;
 }

@@ -440,6 +440,13 @@ void TpwLayer::LoadObjects(TStream& Stream, TComponent* Owner) {
     std::unique_ptr<TpwObject> obj(creator->NewObject());
     if (obj == nullptr) Abort();
     obj->ReadWrite(&Stream, smLoad);
+    if (obj->HasFlag(ofDeleted)) {
+      const TpwDataMod* module = obj->GetDataModule();
+      if (module != nullptr && (module->ModuleState() & msLoadingFile) != 0) {
+        toolID = ReadToolID(Stream);
+        continue;
+      }
+    }
     Insert(Count(), obj.release());
     // Without an observer the position is not worth asking for.
     if (ProgressHook != nullptr) ReportStep(static_cast<Integer>(Stream.Position()));

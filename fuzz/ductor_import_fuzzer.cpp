@@ -2,10 +2,15 @@
 // file the reader refuses leaves the drawing, its layers menu, its view and its saved state as
 // they were. A network that is imported has every node of the file; undoing the import gives
 // back the drawing's bytes; its export reads again to the same nodes under the same IDs, with
-// every link of the file either written or named in the export's warnings.
+// every link of the file either written or named in the export's warnings. Whether the real engine
+// accepts the export where it accepted the file is checked over the corpus by
+// scripts/fuzz_engine.sh.
 
 #include <algorithm>
+#include <cstdlib>
+#include <functional>
 #include <sstream>
+#include <string_view>
 
 #include "apps/pipes/epanet.h"
 #include "fuzz/ductor_form.h"
@@ -55,6 +60,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
                                      [](const std::string& W) { return W.find("left out") != std::string::npos; });
   if (static_cast<std::size_t>(written.Pipes) != again.Links.size() || written.Pipes + leftOut != static_cast<Int64>(network->Links.size()))
     fuzz::Violated("a link of an imported network is lost from its export without a word");
+
+  // For scripts/fuzz_engine.sh: the file and its export side by side, for the real engine to read.
+  if (const char* dir = std::getenv("PLOTWERK_EPANET_EXPORTS")) {
+    const std::string name = std::string(dir) + "/" + std::to_string(std::hash<std::string_view>{}({reinterpret_cast<const char*>(Data), Size}));
+    fuzz::WriteFile(name + ".in.inp", Data, Size);
+    const std::string text = out.str();
+    fuzz::WriteFile(name + ".out.inp", reinterpret_cast<const std::uint8_t*>(text.data()), text.size());
+  }
 
   // Texts that are not drawn at world size keep their size as measured at the last scale the view
   // changed to, so the drawing is compared measured at the scale it had.

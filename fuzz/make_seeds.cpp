@@ -2,8 +2,10 @@
 //   fuzz_seeds DIR   fills DIR/<harness>/ for each harness.
 
 #include <filesystem>
+#include <sstream>
 #include <string>
 
+#include "apps/pipes/epanet.h"
 #include "fuzz/ductor_form.h"
 #include "fuzz/layered_form.h"
 #include "apps/labels/tagboard_form.h"
@@ -161,6 +163,14 @@ void Programs(const std::string& Dir) {
   {
     fuzz::DuctorHarness ductor;
     fuzz::WriteSeed(Dir + "/ductor_open", "network", FileBytes(ductor.sample));
+    // The same network as Ductor3 exports it.
+    std::ostringstream exported;
+    WriteEpanet(*ductor.form->DataMod, ductor.form->Node, ductor.form->pwDrawbox1->ScaleSetting()->FlippedY(), exported,
+                ductor.form->Source);
+    for (const char* harness : {"epanet", "ductor_import"}) {
+      fs::create_directories(Dir + "/" + harness);
+      fuzz::WriteSeed(Dir + "/" + harness, "exported_by_ductor3", exported.str());
+    }
   }
   fuzz::StartPlatform();
   TForm1 tagboard(nullptr);
