@@ -199,6 +199,16 @@ struct LayeredState {
   }
   explicit LayeredState(LayeredForm& F) : LayeredState(*F.module, *F.box, {F.visibleLayers, F.activeLayer}) {}
   bool operator==(const LayeredState&) const = default;
+  // The first part that differs from Other, for the report.
+  const char* Differs(const LayeredState& Other) const {
+    if (list != Other.list || layers != Other.layers) return "the layers";
+    if (!(counters == Other.counters)) return "the counters";
+    if (!(extent == Other.extent)) return "the extent";
+    if (body != Other.body) return "the body";
+    if (captions != Other.captions) return "the layer menus";
+    if (!(view == Other.view)) return "the view";
+    return nullptr;
+  }
   TLayerList* list;
   std::vector<LayerState> layers;
   TCounters counters;
@@ -227,7 +237,10 @@ inline void ReadChecked(LayeredForm& F, const std::function<bool()>& Read, const
                         const std::function<bool(const std::vector<Byte>&)>& ReadBack) {
   const LayeredState before(F);
   if (!Read()) {
-    if (!(LayeredState(F) == before)) Violated("a failed read changed the drawing, its menus or its view");
+    if (const char* part = LayeredState(F).Differs(before)) {
+      std::fprintf(stderr, "a failed read changed %s\n", part);
+      Violated("a failed read changed the drawing, its menus or its view");
+    }
     return;
   }
   const std::vector<Byte> saved = Save();

@@ -194,9 +194,12 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
       if (obj->HasFlag(ofLinkPending)) obj->ReadWrite(nullptr, smLinkPaste);
     read.clear();
     DropUnlinked(*module, pasted);
-    // Nothing of the clipboard could stand in the drawing: it is as it was, numbering included.
+    // Nothing of the clipboard could stand in the drawing: it is as it was, numbering and
+    // extent included (the objects taken out again had widened it).
     if (pasted.empty()) {
       module->Counters() = counters;
+      module->InvalidateExtents();
+      module->InvalidateIndexes();
       return {};
     }
     module->UnselectAll();
