@@ -25,16 +25,18 @@ export QT_LOGGING_RULES="${QT_LOGGING_RULES:-default.warning=false;qt.*=false}"
 PLOTWERK_EPANET_EXPORTS="$pairs" "$harness" -runs=0 "$snapshot" >/dev/null 2>&1
 
 accepts() { (cd tests/epanet && node check.mjs "$1" >/dev/null 2>&1); }
-read=0 failed=0
+read=0 accepted=0 failed=0
 for original in "$pairs"/*.in.inp; do
   exported="${original%.in.inp}.out.inp"
   read=$((read + 1))
-  if accepts "$original" && ! accepts "$exported"; then
+  accepts "$original" || continue
+  accepted=$((accepted + 1))
+  if ! accepts "$exported"; then
     failed=$((failed + 1))
     mkdir -p build/fuzz/crashes/ductor_import_engine
     cp "$original" "build/fuzz/crashes/ductor_import_engine/$(basename "$original")"
     echo "fuzz_engine: the engine reads $(basename "$original") but refuses its export: $(cd tests/epanet && node check.mjs "$exported" 2>&1 | tail -1)"
   fi
 done
-echo "fuzz_engine: $read imported networks, $failed exports refused where the file was read"
+echo "fuzz_engine: $read imported networks, $accepted of them read by the engine, $failed of whose exports it refused"
 [ "$failed" -eq 0 ]
