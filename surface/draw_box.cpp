@@ -259,16 +259,17 @@ void TCustomDrawBox::UpdateRangeAxis(bool Horizontal, Integer Margin, TPoint& Ra
     hi = std::max(hi, a);
     lo = std::min(lo, a);
   }
-  const auto base = static_cast<Integer>(-lo);
+  // A drawing at the edge of the plane, seen far zoomed in, reaches beyond 32 bits of pixels.
+  const Integer base = SaturatedInt(-lo);
   const auto range = static_cast<Integer>(std::min<Int64>(hi - lo, MaxInt));
   if (Horizontal) {
     s.SetBaseOriginX(base);
     Range.X = range;
-    Pos.X = base - origin;
+    Pos.X = SaturatedSub(base, origin);
   } else {
     s.SetBaseOriginY(base);
     Range.Y = range;
-    Pos.Y = base - origin;
+    Pos.Y = SaturatedSub(base, origin);
   }
 }
 

@@ -400,6 +400,22 @@ TEST(DrawBox, ANewObjectReachingBeyondTheViewExtendsTheScrollRange) {
   EXPECT_NE(GetWindowLong(scene.box->Handle(), GWL_STYLE) & WS_VSCROLL, 0u);
 }
 
+// A drawing that reaches both edges of the plane, seen at full size, spans more pixels than 32
+// bits hold: the bars and the origin stay within range instead of wrapping round.
+TEST(DrawBox, ADrawingAcrossThePlaneKeepsTheBarsInRange) {
+  Scene scene;
+  scene.box->SetAutoScroll(true);
+  scene.points->CreateObjectAt({-2147483000, -2147483000});
+  scene.points->CreateObjectAt({2147483000, 2147483000});
+  scene.box->SetZoom(4.0);
+  scene.box->UpdateScrollRange();
+  for (TpwScrollBar* bar : {scene.box->HorzScrollBar(), scene.box->VertScrollBar()}) {
+    EXPECT_GE(bar->Position(), 0);
+    EXPECT_LE(bar->Position(), bar->Range());
+  }
+  EXPECT_GE(scene.box->ScaleSetting()->BaseOriginX(), 0);
+}
+
 TEST(DrawBox, AutoScrollOffComputesNoRanges) {
   Scene scene;
   scene.points->CreateObjectAt({5000, 5000});
