@@ -37,6 +37,13 @@ TpwObject* EndMasterOf(TpwObject* Obj) {
   return line != nullptr && line->HasFlag(ofEndAttached) ? line->EndMaster() : nullptr;
 }
 
+// Whether Obj claims a master (or a line an end master) and names none: a damaged record.
+bool LacksAMaster(TpwObject* Obj) {
+  if (Obj->HasFlag(ofSlave | ofStartAttached) && Obj->Master() == nullptr) return true;
+  auto* line = dynamic_cast<TLineObj*>(Obj);
+  return line != nullptr && line->HasFlag(ofEndAttached) && line->EndMaster() == nullptr;
+}
+
 void AddMasters(TpwObject* Obj, std::vector<TpwObject*>& Work) {
   if (Obj->HasFlag(ofSlave) || Obj->HasFlag(ofStartAttached))
     if (TpwObject* master = Obj->Master(); master != nullptr && master != Obj) Work.push_back(master);
@@ -44,16 +51,16 @@ void AddMasters(TpwObject* Obj, std::vector<TpwObject*>& Work) {
 }
 
 // The link pass flags a pasted object whose master did not come with it (a label copied without
-// its node, a pipe without one of its ends). Such objects, and whatever hangs on them, never
-// enter the document: a flagged object left there would be saved, and read back as a slave of
-// whatever object then carries its master's number.
+// its node, a pipe without one of its ends); a damaged record may name no master at all. Such
+// objects, and whatever hangs on them, never enter the document: a flagged object left there
+// would be saved, and read back as a slave of whatever object then carries its master's number.
 void DropUnlinked(TpwDataMod& Module, std::vector<TpwObject*>& Pasted) {
   std::unordered_set<TpwObject*> dropped;
   for (bool grown = true; grown;) {
     grown = false;
     for (TpwObject* obj : Pasted) {
       if (dropped.contains(obj)) continue;
-      const bool unlinked = obj->HasFlag(ofDeleted) ||
+      const bool unlinked = obj->HasFlag(ofDeleted) || LacksAMaster(obj) ||
                             (obj->HasFlag(ofSlave | ofStartAttached) && dropped.contains(obj->Master())) ||
                             dropped.contains(EndMasterOf(obj));
       if (unlinked) grown = dropped.insert(obj).second;
