@@ -58,7 +58,8 @@ bool Decode(const unsigned char* data, unsigned long size, QImage& image, char* 
   jpeg_create_decompress(&cinfo);
   jpeg_mem_src(&cinfo, data, size);
   jpeg_read_header(&cinfo, TRUE);
-  if (Int64{cinfo.image_width} * cinfo.image_height > MaxLoadedPicturePixels) {
+  if (Int64{cinfo.image_width} * cinfo.image_height > MaxLoadedPicturePixels ||
+      cinfo.image_width > static_cast<unsigned>(MaxLoadedPictureSide) || cinfo.image_height > static_cast<unsigned>(MaxLoadedPictureSide)) {
     std::snprintf(error, JMSG_LENGTH_MAX, "image too large (%ux%u)", cinfo.image_width, cinfo.image_height);
     jpeg_destroy_decompress(&cinfo);
     return false;

@@ -643,6 +643,10 @@ bool TPaintDC::StampEllipse(TCall& Call, const QRect& Device) {
   const QColor brushColour = Call.Forced ? *Call.Forced : brush.color();
   if ((fill && brushColour.alpha() != 255) || (outline && penColour.alpha() != 255)) return false;
   if (!fill && !outline) return true;
+  // The stamp is rendered with room for the pen on every side; a pen as wide as a damaged file
+  // may ask for would make that image huge, and the stamp could not lie on the device anyway.
+  const int reach = (outline ? pen.width() : 0) + 2;
+  if (reach > MaxStampSize || !DeviceBounds().contains(Device.adjusted(-reach, -reach, reach, reach))) return false;
   const TEllipseKey key{Device.width(), Device.height(), outline ? pen.width() : 0, fill};
   const TEllipseStamp& stamp = EllipseStamp(key, pen);
   if (!DeviceBounds().contains(stamp.Bounds.translated(Device.topLeft()))) return false;
