@@ -162,7 +162,8 @@ Integer TDeviceContext::LengthLPtoDP(Integer Length, bool Vertical) const {
   const Integer ve = Vertical ? m.ViewportExt.cy : m.ViewportExt.cx;
   const Integer length = Saturate(std::abs(RoundDivide(Int64{Length} * ve, we)));
   if (m.Transform.IsIdentity()) return length;
-  return std::abs(Round(length * (Vertical ? m.Transform.ScaleY : m.Transform.ScaleX)));
+  // The length is taken whole before rounding: the most negative int has no positive twin.
+  return Round(std::min(std::abs(length * (Vertical ? m.Transform.ScaleY : m.Transform.ScaleX)), double{MaxInt}));
 }
 
 int TDeviceContext::SaveDC() {
