@@ -99,6 +99,7 @@ TObjectIndex::TShapeKey TObjectIndex::KeyOf(const TCreatorHost* Creator) {
   key.Generator = generator;
   key.Tag = Creator->CreatorComponent()->Tag();
   key.RefPointEvent = static_cast<bool>(Creator->OnCalcRefPoint);
+  key.RefPointFromMasters = Creator->RefPointFromMasters;
   if (generator == nullptr) return key;
   key.HotspotX = generator->HotspotX();
   key.HotspotY = generator->HotspotY();
@@ -162,19 +163,18 @@ const TObjectIndex::TCreatorInfo& TObjectIndex::InfoFor(const TCreatorHost* Crea
   return FCreators.back();
 }
 
-// Only classes whose bounds follow from the object, its masters and its generator can be
-// trusted between notifications (a master that moves tells the index like any object); any
-// other class may measure itself from anything.
+// Only classes whose bounds follow from the object, its masters and its generator, and that tell
+// of every change, can be trusted between notifications (a master that moves tells the index
+// like any object); any other class may measure itself from anything.
 bool TObjectIndex::Measure(TpwObject* Obj, TRect& Bounds) {
   static const TCapClass pointClass = TPointObj::StaticClass();
-  static const TCapClass baseClass = TpwObject::StaticClass();
-  static const TCapClass lineClass = TLineObj::StaticClass();
   const TCreatorInfo& info = InfoFor(Obj->CreatorHost());
   if (info.Measure == TMeasure::meUnindexed) return false;
   const TCapClass objClass = Obj->ClassType();
-  if (objClass != pointClass && objClass != baseClass && objClass != lineClass) return false;
+  if (objClass != pointClass && !Obj->BoundsReported()) return false;
   const bool slave = Obj->HasFlag(ofSlave | ofStartAttached);
-  if (slave && info.Key.RefPointEvent) return false;
+  if (slave && info.Key.RefPointEvent && !info.Key.RefPointFromMasters) return false;
+  if (Obj->BoundsFollowScale()) FScaledSeen = true;
   if (info.Measure == TMeasure::mePlainPoint && objClass == pointClass && !slave && !Obj->HasFlag(ofHandles)) {
     // The margin bounds of a plain point object, stopping at the ends of the coordinate range.
     const Integer left = SaturatedSub(Obj->X(), info.Key.HotspotX);
@@ -238,6 +238,7 @@ void TObjectIndex::Build(TList& List) {
   FOutside = 0;
   FHasPrePaint = false;
   FHandlesSeen = false;
+  FScaledSeen = false;
   FMarkSize = MarkSize();
   FLineTolerance = LineTolerance;
   struct TPlaced {
@@ -500,9 +501,10 @@ Integer TObjectIndex::FiledIndex(TList& List, const TpwObject* Obj) const {
 
 // A line depends on both its ends; any other object on its master.
 void TObjectIndex::AddLinks(TpwObject* Obj, bool Checked) {
-  static const TCapClass lineClass = TLineObj::StaticClass();
+  static const TCapClass pointClass = TPointObj::StaticClass();
   const TpwObject* masters[2] = {Obj->Master(), nullptr};
-  if (Obj->ClassType() == lineClass) masters[1] = static_cast<TLineObj*>(Obj)->EndMaster();
+  if (Obj->ClassType() != pointClass)
+    if (const auto* line = dynamic_cast<const TLineObj*>(Obj)) masters[1] = line->EndMaster();
   for (const TpwObject* master : masters) {
     if (master == nullptr || master == Obj) continue;
     if (!Checked) {
@@ -585,7 +587,9 @@ void TObjectIndex::Removed(TList& List, Integer Index, TpwObject* Obj) {
 }
 
 // An object of ours that the grid does not hold is not filed again, but it may have new masters
-// to follow.
+// to follow. An object may tell of a change while this index measures it (a text broken anew
+// within the width its reference point asks for): it is then held as not yet in the grid, and is
+// filed by the bounds it has after the change.
 void TObjectIndex::BoundsChanged(TList& List, TpwObject* Obj, std::vector<TpwObject*>& Followers) {
   if (FTag == 0) {
     Drop();
@@ -624,16 +628,22 @@ void TObjectIndex::FileChanges(TList& List) {
   FChanged = std::move(queue);
 }
 
-bool TObjectIndex::Candidates(TList& List, const TRect& Area, std::vector<Integer>& Indices) {
-  Indices.clear();
-  // A scale change leaves the grid valid: the classes it holds measure in world units and do
-  // nothing on ScaleChanged, and the objects that re-measure themselves are always candidates.
+bool TObjectIndex::Prepare(TList& List) {
   if (!Current(List) || Overgrown()) {
     Build(List);
   } else if (!FChanged.empty()) {
     FileChanges(List);
     if (Overgrown()) Build(List);
   }
+  // A change of scale leaves the grid valid for the classes that measure in world units. Texts
+  // sized in pixels measure themselves anew, and tell of it, when they are next painted or hit;
+  // until then only a walk, which hits them, asks them where they are.
+  return !(FScaledSeen && CurrentScale != nullptr && CurrentScale->HasState(sfScaleChanged));
+}
+
+bool TObjectIndex::Candidates(TList& List, const TRect& Area, std::vector<Integer>& Indices) {
+  Indices.clear();
+  if (!Prepare(List)) return false;
   const TRect q = Normalized(Area);
   const std::int64_t qLeft = q.Left, qRight = q.Right, qTop = q.Top, qBottom = q.Bottom;
   const bool missesGrid = FColumns == 0 || qRight < FReach.Left || qLeft > FReach.Right ||

@@ -89,6 +89,7 @@ private:
     Byte Shape = 0;
     Byte ClassFlags = 0;
     bool RefPointEvent = false;
+    bool RefPointFromMasters = false;
     bool operator==(const TShapeKey&) const = default;
   };
   static TShapeKey KeyOf(const TCreatorHost* Creator);
@@ -162,6 +163,8 @@ private:
   void FileChanges(TList& List);
   // Whether the bookkeeping of changes has grown so large that a build is cheaper.
   bool Overgrown() const;
+  // Builds or files what the next question needs; false when the answer must be a walk.
+  bool Prepare(TList& List);
 
   // Marks the objects this index filed, so that a notice about an object tells whether it is
   // one of ours before anything is looked up by it. 0 when every tag is taken: such an index
@@ -176,6 +179,9 @@ private:
   Cardinal FBuilds = 0;
   // Objects showing handles have a margin of one mark size, which follows the zoom.
   bool FHandlesSeen = false;
+  // Objects whose size follows the scale are filed; a change of scale that they have not yet
+  // been measured for leaves their places unknown.
+  bool FScaledSeen = false;
   Integer FMarkSize = 0;
   // Lines reach this far beyond their ends; the select tool may change it at any time.
   Word FLineTolerance = 0;
@@ -202,8 +208,9 @@ private:
   // The union of every filed bounds: objects filed again outside FArea sit in its border cells,
   // which a question outside FArea but inside FReach must still look at.
   TRect FReach{0, 0, 0, 0};
-  // Objects tested on every question: those whose bounds the grid cannot keep (unknown classes,
-  // slaves placed by an application event, bounds spanning many cells), ascending.
+  // Objects tested on every question: those whose bounds the grid cannot keep (classes that do
+  // not report their bounds, slaves placed by an application event that may read anything,
+  // bounds spanning many cells), ascending.
   std::vector<Integer> FAlways;
   // Who follows whom, sorted by master as built, and the links seen since, by master.
   std::vector<TLink> FLinks;

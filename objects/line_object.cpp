@@ -556,6 +556,8 @@ bool TLineObj::HitLine(const TRect& R) {
 
 // --- the record -----------------------------------------------------------------------------
 
+bool TLineObj::BoundsReported() const { return ClassType() == StaticClass(); }
+
 bool TLineObj::HasWideNumbers() {
   if (TPointObj::HasWideNumbers()) return true;
   if (!HasFlag(ofEndAttached)) return false;

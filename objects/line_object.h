@@ -64,6 +64,7 @@ public:
   // The stored end master reference while no end master was found for it.
   TLinkKey PendingEndLink() const { return HoldsEndKey() ? KeyIn(FX2, FY2) : TLinkKey{}; }
   bool HasWideNumbers() override;
+  bool BoundsReported() const override;
   void SetX2(Integer V);
   void SetY2(Integer V);
   double GetMeasureX2();

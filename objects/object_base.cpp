@@ -635,6 +635,9 @@ void TpwObject::DrawShadow() {
   SetWindowOrgEx(dc, oldOrigin.X, oldOrigin.Y, nullptr);
 }
 
+bool TpwObject::BoundsReported() const { return ClassType() == StaticClass(); }
+bool TpwObject::BoundsFollowScale() const { return false; }
+
 void TpwObject::BoundsChanged() {
   if (TDocumentHost* document = DocumentHost()) document->ObjectBoundsChanged(this);
 }

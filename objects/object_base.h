@@ -178,6 +178,13 @@ public:
   virtual void PrepareOutput(TOutputInfo& Info);
   // Whether the object's number or a number it links to needs more than 16 bits in a record.
   virtual bool HasWideNumbers();
+  // Whether every change of the bounds that does not come from a master is told through
+  // BoundsChanged, so that an object index may keep the bounds between notices. Each class answers
+  // for itself only: a derived class that has not said so is measured on every question.
+  virtual bool BoundsReported() const;
+  // Whether the bounds are measured anew at another scale (texts sized in pixels); an index
+  // does not trust them while a change of scale waits to be measured.
+  virtual bool BoundsFollowScale() const;
 
   // Plain state.
   // Nil once the creator is gone: objects may outlive it.

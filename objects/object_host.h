@@ -29,6 +29,9 @@ public:
   TObjectEvent OnObjectDraw;
   TObjectCheckEvent OnObjectCheckShape;
   TObjectRefPointEvent OnCalcRefPoint;
+  // Set when OnCalcRefPoint reads nothing but the object and its masters: an object index may
+  // then keep the bounds of the creator's slaves between notices, as it does without the event.
+  bool RefPointFromMasters = false;
   TObjectShapeRgnEvent OnObjectShapeRgn;
 
   // The creator and the component it is.

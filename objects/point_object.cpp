@@ -43,6 +43,8 @@ void TPointObj::SetMaster(TpwObject* AMaster) {
   SetY(y);
 }
 
+bool TPointObj::BoundsReported() const { return ClassType() == StaticClass(); }
+
 Integer TPointObj::GetLeft() { return SaturatedSub(GetX(), Generator() != nullptr ? Generator()->HotspotX() : 0); }
 Integer TPointObj::GetTop() { return SaturatedSub(GetY(), Generator() != nullptr ? Generator()->HotspotY() : 0); }
 Integer TPointObj::GetWidth() { return Generator() != nullptr ? SaturatedInt(std::abs(Int64{Generator()->Width()})) : 0; }

@@ -35,6 +35,7 @@ public:
   void Draw() override;
   void DrawObject() override;
   void DrawOutline() override;
+  bool BoundsReported() const override;
 
   // Virtual operations of this class, in slot order.
   virtual void DrawLineShape();

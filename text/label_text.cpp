@@ -31,9 +31,19 @@ const TCustomTxtLabGenerator* TTxtLabObj::LabGenerator() const {
 
 std::string TTxtLabObj::GetText() { return FLabelText->GetText(); }
 
+bool TTxtLabObj::BoundsReported() const { return ClassType() == StaticClass(); }
+
+// The label's size is its text's and the frame's: a text that grows inside a frame of the same
+// margins leaves FitFrame nothing to do, and the label tells of it here.
+void TTxtLabObj::ReportSizeSince(const TSize& Before) {
+  if (GetWidth() != Before.cx || GetHeight() != Before.cy) BoundsChanged();
+}
+
 void TTxtLabObj::SetText(const std::string& Value) {
+  const TSize before{GetWidth(), GetHeight()};
   FLabelText->SetText(Value);
   FitFrame();
+  ReportSizeSince(before);
 }
 
 Integer TTxtLabObj::GetWidth() { return SaturatedInt(Int64{FLabelText->GetWidth()} + 2 * Int64{FLabelText->MasterDX()}); }
@@ -135,19 +145,23 @@ void TTxtLabObj::MoveBy(const TPoint& D) {
 }
 
 void TTxtLabObj::EndMove() {
+  const TSize before{GetWidth(), GetHeight()};
   if (ActiveHandle == RotationHandleCode) {
     FLabelText->SetAngle(GetAngle());
   } else if (ActiveHandle != 0) {
     FLabelText->EndMove();
     FitFrame();
   }
+  ReportSizeSince(before);
   TPointObj::EndMove();
 }
 
 void TTxtLabObj::ScaleChanged() {
+  const TSize before{GetWidth(), GetHeight()};
   FLabelText->ScaleChanged();
   const TCustomTxtLabGenerator* generator = LabGenerator();
   if (generator == nullptr || !generator->WYSIWYG()) FitFrame();
+  ReportSizeSince(before);
 }
 
 void TTxtLabObj::DrawObject() {

@@ -25,6 +25,8 @@ public:
   void EndMove() override;
   void ScaleChanged() override;
   void DrawObject() override;
+  bool BoundsReported() const override;
+  bool BoundsFollowScale() const override { return true; }
 
   TTextWbrkObj* LabelText() const { return FLabelText.get(); }
   // Sizes the frame around the text by the generator's shape and margins.
@@ -32,6 +34,7 @@ public:
 
 private:
   const TCustomTxtLabGenerator* LabGenerator() const;
+  void ReportSizeSince(const TSize& Before);
   bool WrapGrips();
 
   std::unique_ptr<TTextWbrkObj> FLabelText;

@@ -126,6 +126,10 @@ bool TTextObj::HasPrintable(const std::string& S) {
   return std::any_of(S.begin(), S.end(), [](char c) { return static_cast<unsigned char>(c) > 31; });
 }
 
+// Every change of the size goes through MeasureText, SetTextWidth, SetLineHeight or a record
+// read, and each tells of it.
+bool TTextObj::BoundsReported() const { return ClassType() == StaticClass(); }
+
 std::string TTextObj::GetText() { return FText.value_or(std::string()); }
 
 void TTextObj::SetText(const std::string& Value) {
@@ -484,6 +488,8 @@ void TBreakList::ReadWrite(TStream& Stream, Byte Mode) {
 }
 
 // --- TTextWbrkObj ---------------------------------------------------------------------------
+
+bool TTextWbrkObj::BoundsReported() const { return ClassType() == StaticClass(); }
 
 Integer TTextWbrkObj::LineCount() const {
   if (!FText) return 0;

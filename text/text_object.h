@@ -34,6 +34,8 @@ public:
   void DrawObject() override;
   void DrawOutline() override;
   void EraseOutline() override;
+  bool BoundsReported() const override;
+  bool BoundsFollowScale() const override { return true; }
 
   // Virtual operations of this class, in slot order.
   virtual void DrawText(COLORREF Color);
@@ -130,6 +132,7 @@ public:
   void DrawObject() override;
   void DrawText(COLORREF Color) override;
   void GetDisplayText(std::string& S) override;
+  bool BoundsReported() const override;
 
   TBreakList* Breaks() const { return FBreaks.get(); }
   Integer LineCount() const;

@@ -261,6 +261,8 @@ void TForm2::BuildDrawing() {
   txtGen->SetWhileMoving(DispOutline);
   PipeTxt->OnObjectSetData = [this](TpwObject* O) { PipeLabObjectSetData(O); };
   PipeTxt->OnCalcRefPoint = [this](TpwObject* O, TPoint& P) { PipeLabCalcRefPoint(O, P); };
+  // The reference point is the middle of the label's pipe, and the break width its slope.
+  PipeTxt->RefPointFromMasters = true;
 
   MarkMove1->SetDrawForm(pwDrawbox1);
   MarkMove1->SetCursor(crDefault);

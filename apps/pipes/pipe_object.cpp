@@ -20,6 +20,9 @@ void TPipeObj::SetMaterial(const std::string& Value) {
   std::memcpy(FMaterial + 1, Value.data(), length);
 }
 
+// The pipe's fields beyond the line's do not touch its bounds.
+bool TPipeObj::BoundsReported() const { return ClassType() == StaticClass(); }
+
 void TPipeObj::ReadWrite(TStream* Stream, Byte Mode) {
   TLineObj::ReadWrite(Stream, Mode);
   if (Stream == nullptr) return;

@@ -17,6 +17,7 @@ public:
   explicit TPipeObj(TCreatorHost* ACreator) : TLineObj(ACreator) {}
 
   void ReadWrite(TStream* Stream, Byte Mode) override;
+  bool BoundsReported() const override;
 
   // At most five characters: a length byte and five character bytes, stored as they are.
   std::string Material() const;

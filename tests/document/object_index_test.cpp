@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "document/layer_module.h"
@@ -15,8 +16,19 @@
 #include "objects/point_object.h"
 #include "objects/scene.h"
 #include "surface/grid.h"
+#include "text/text_generators.h"
 #include "text/text_tools.h"
 #include "tools/line_creators.h"
+
+// A line class of an application that reports its bounds like the line it is.
+class TReportedPipe : public TLineObj {
+  PW_OBJECT_CLASS(TReportedPipe)
+
+public:
+  explicit TReportedPipe(TCreatorHost* ACreator) : TLineObj(ACreator) {}
+  bool BoundsReported() const override { return ClassType() == StaticClass(); }
+};
+PW_OBJECT_CLASS_IMPL(TReportedPipe, TLineObj)
 
 namespace {
 
@@ -325,8 +337,10 @@ TEST(ObjectIndex, PartialRepaintsThroughTheIndexPaintThePlainPicture) {
 namespace {
 
 // A network drawn the way the programs draw one, on a layer module of three layers that are
-// shown and hidden: nodes, pipes whose ends are attached to nodes (or free), labels that are
-// slaves of nodes and of pipes (and slaves of those), and texts that measure themselves.
+// shown and hidden: nodes, pipes whose ends are attached to nodes (or free), some of an
+// application's own line class, labels that are slaves of nodes and of pipes (and slaves of
+// those), texts that measure themselves, framed labels, and pipe texts that an application
+// event places at the middle of their pipe and breaks within a width chosen by its slope.
 class NetworkScene {
 public:
   explicit NetworkScene(std::mt19937& Random)
@@ -344,6 +358,17 @@ public:
           labels->SetDrawForm(S.box);
           texts = new TpwText(S.form.get());
           texts->SetDrawForm(S.box);
+          tags = new TpwTagboard(S.form.get());
+          tags->SetDrawForm(S.box);
+          pipeTexts = new TpwText(S.form.get());
+          pipeTexts->SetDrawForm(S.box);
+          pipeTexts->OnCalcRefPoint = [](TpwObject* Obj, TPoint& P) {
+            auto* pipe = dynamic_cast<TLineObj*>(Obj->Master());
+            if (pipe == nullptr) return;
+            P = {(pipe->GetX() + pipe->GetX2()) / 2, (pipe->GetY() + pipe->GetY2()) / 2};
+            Obj->SetBreakWidth(std::abs(pipe->GetX2() - pipe->GetX()) > std::abs(pipe->GetY2() - pipe->GetY()) ? 60 : 25);
+          };
+          pipeTexts->RefPointFromMasters = true;
         }) {
     TCustomGenerator* g = scene.points->Generator();
     g->SetShape(stEllipse);
@@ -354,6 +379,13 @@ public:
     labels->Generator()->SetWidth(16);
     labels->Generator()->SetHeight(6);
     texts->Generator()->Font()->SetHeight(12);
+    tags->Generator()->Font()->SetHeight(10);
+    // A rectangular frame without a hotspot keeps its margins when its text grows.
+    tags->Generator()->SetShape(stRectangle);
+    tags->Generator()->SetHotspotX(0);
+    tags->Generator()->SetHotspotY(0);
+    static_cast<TCustomTxtGenerator2*>(pipeTexts->Generator())->SetWordBreak(10);
+    pipeTexts->Generator()->Font()->SetHeight(9);
   }
 
   int Uniform(int Low, int High) { return std::uniform_int_distribution<int>(Low, High)(random); }
@@ -386,6 +418,9 @@ public:
     OnLayer(1);
     TpwObject* from = Any(scene.points);
     TpwObject* to = Any(scene.points);
+    pipes->OnObjectSetClass = [this](TCapClass& Class) {
+      Class = Chance(50) ? TReportedPipe::StaticClass() : TLineObj::StaticClass();
+    };
     auto* pipe = static_cast<TLineObj*>(pipes->NewObject());
     if (from != nullptr && Chance(85)) {
       pipe->SetMaster(from);
@@ -402,13 +437,22 @@ public:
     pipes->InsertObject(pipe);
     return pipe;
   }
-  // A label of a node, a pipe or another label, or a text of any of them.
+  // A label of a node, a pipe or another label, or a text or framed label of any of them; or a
+  // pipe's text.
   TpwObject* AddLabel() {
     OnLayer(3);
+    if (Chance(25)) {
+      TpwObject* pipe = Any(pipes);
+      TpwObject* obj = pipeTexts->CreateObjectAt(Somewhere());
+      obj->SetText("DN " + std::to_string(Uniform(50, 600)) + " L " + std::to_string(Uniform(1, 99999)));
+      if (pipe != nullptr) obj->SetMaster(pipe);
+      return obj;
+    }
     TpwObject* master = Any();
-    const bool text = Chance(30);
-    TpwObject* obj = (text ? static_cast<TCustomPoints*>(texts) : labels)->CreateObjectAt(Somewhere());
-    if (text) obj->SetText(Chance(50) ? "P" + std::to_string(Uniform(1, 999)) : "Node");
+    const int kind = Uniform(0, 9);
+    TCustomPoints* creator = kind < 3 ? static_cast<TCustomPoints*>(texts) : kind < 5 ? static_cast<TCustomPoints*>(tags) : labels;
+    TpwObject* obj = creator->CreateObjectAt(Somewhere());
+    if (creator != labels) obj->SetText(Chance(50) ? "P" + std::to_string(Uniform(1, 999)) : "Node");
     if (master != nullptr && master != obj && Chance(80)) {
       obj->SetMaster(master);
       obj->MoveBy({Uniform(-20, 20), Uniform(-20, 20)});
@@ -420,6 +464,7 @@ public:
     focus = nullptr;
     layers->Clear();
     for (Integer l = 1; l <= 3; ++l) layers->GetLayer(l)->SetVisible(true);
+    scene.box->ScaleSetting()->SetScale(1);
     const int n = Uniform(0, 40);
     for (int i = 0; i < n; ++i) AddNode();
     const int m = Uniform(0, 40);
@@ -434,7 +479,7 @@ public:
       focus = AddNode();
       return;
     }
-    switch (Uniform(0, 11)) {
+    switch (Uniform(0, 13)) {
       case 0: focus = AddNode(); break;
       case 1: focus = AddPipe(); break;
       case 2: focus = AddLabel(); break;
@@ -459,6 +504,16 @@ public:
       case 9: focus->SetText("T" + std::to_string(Uniform(0, 99999))); break;
       case 10: focus->ShowHandles(Chance(60)); break;
       case 11: layers->BringToFront(focus, Chance(50)); break;
+      case 12:
+        // A turn of the wheel: texts measure themselves anew at the next paint, or when hit
+        // before it.
+        {
+          const double scale = scene.box->ScaleSetting()->Scale();
+          const bool in = scale < 0.3 || (scale < 3 && Chance(50));
+          scene.box->ZoomAt({Uniform(0, 399), Uniform(0, 299)}, in ? 2.0 : 0.5);
+        }
+        break;
+      case 13: scene.Paint(); break;
     }
   }
 
@@ -483,44 +538,73 @@ public:
   TLineDepends* pipes = nullptr;
   TpwPoints* labels = nullptr;
   TpwText* texts = nullptr;
+  TpwTagboard* tags = nullptr;
+  TpwText* pipeTexts = nullptr;
   Scene scene;
   TpwObject* focus = nullptr;
 };
 
 }  // namespace
 
+// Two scenes drawn and edited alike, one searched through its index and one by the plain walk:
+// a hit can make a text measure itself anew after a zoom, so each search runs on a drawing of
+// its own that only its own kind of search has touched.
 TEST(ObjectIndex, NetworksOnLayersMatchThePlainWalkAcrossMovesDeletionsAndTolerances) {
-  std::mt19937 random(20261216);
-  NetworkScene s(random);
+  std::mt19937 randoms[2] = {std::mt19937(20261216), std::mt19937(20261216)};
+  NetworkScene plain(randoms[0]);
+  NetworkScene indexed(randoms[1]);
+  NetworkScene* scenes[2] = {&plain, &indexed};
+  plain.Module().SetIndexed(false);
+  indexed.Module().SetIndexed(true);
+  // Each scene measures through its own box.
+  auto at = [](NetworkScene& S) -> NetworkScene& {
+    CurrentScale = S.scene.box->ScaleSetting();
+    return S;
+  };
+  // Where the objects a search accepted stand: layer and place in it.
+  auto places = [](NetworkScene& S, const std::vector<TpwObject*>& Objects) {
+    std::vector<std::pair<Integer, Integer>> where;
+    for (TpwObject* obj : Objects) {
+      TObjectPos pos;
+      S.Module().IndexOfObject(obj, pos);
+      where.emplace_back(pos.LayerNo, pos.Index);
+    }
+    return where;
+  };
   const Word tolerance = LineTolerance;
-  long askedIndexed = 0;
-  long askedPlain = 0;
+  long asked[2] = {0, 0};
   for (int drawing = 0; drawing < 300; ++drawing) {
-    s.NewDrawing();
+    for (NetworkScene* s : scenes) at(*s).NewDrawing();
     for (int step = 0; step < 20; ++step) {
-      if (s.Chance(60)) s.Edit();
-      const TRect probe = s.Probe();
+      TRect probe[2];
+      for (int k = 0; k < 2; ++k) {
+        NetworkScene& s = at(*scenes[k]);
+        if (s.Chance(60)) s.Edit();
+        probe[k] = s.Probe();
+      }
+      ASSERT_EQ(probe[1], probe[0]) << "drawing " << drawing << " step " << step;
       for (const bool backwards : {true, false}) {
-        std::vector<TpwObject*> seen[2];
-        for (const bool indexed : {false, true}) {
-          s.Module().SetIndexed(indexed);
-          long& asked = indexed ? askedIndexed : askedPlain;
+        std::vector<std::pair<Integer, Integer>> seen[2];
+        for (int k = 0; k < 2; ++k) {
+          NetworkScene& s = at(*scenes[k]);
+          std::vector<TpwObject*> accepted;
           auto test = [&](TpwObject* Obj, void*) {
-            ++asked;
-            if (Findable(Obj, probe)) seen[indexed].push_back(Obj);
+            ++asked[k];
+            if (Findable(Obj, probe[k])) accepted.push_back(Obj);
             return false;
           };
           if (backwards)
-            s.Module().FindObjectBackIn(probe, nullptr, test);
+            s.Module().FindObjectBackIn(probe[k], nullptr, test);
           else
-            s.Module().FindObjectIn(probe, nullptr, test);
+            s.Module().FindObjectIn(probe[k], nullptr, test);
+          seen[k] = places(s, accepted);
         }
         ASSERT_EQ(seen[1], seen[0]) << "drawing " << drawing << " step " << step;
       }
     }
   }
   LineTolerance = tolerance;
-  EXPECT_LT(askedIndexed * 2, askedPlain);
+  EXPECT_LT(asked[1] * 2, asked[0]);
 }
 
 // A drag of one node in a large network files the node and what follows it again, and leaves
@@ -574,4 +658,32 @@ TEST(ObjectIndex, MovingANodeFilesItAndItsFollowersWithoutRebuilding) {
   EXPECT_TRUE(has(hits(1495, 530), pipes[101]));
   EXPECT_FALSE(has(hits(1245, 30), pipes[100]));
   for (Integer l = 1; l <= 3; ++l) EXPECT_EQ(s.Module().GetLayer(l)->Index()->Builds(), builds[l - 1]) << "layer " << l;
+}
+
+// Texts and framed labels are filed by their measured size: one whose text grows is found at
+// the end of its new text, with no other change of the drawing in between.
+TEST(ObjectIndex, ATextThatGrowsIsFoundAtItsNewEnd) {
+  std::mt19937 random(7);
+  NetworkScene s(random);
+  for (TCustomPoints* creator : {static_cast<TCustomPoints*>(s.texts), static_cast<TCustomPoints*>(s.tags)}) {
+    s.Module().Clear();
+    s.OnLayer(3);
+    std::vector<TpwObject*> objects;
+    for (Integer i = 0; i < 400; ++i) {
+      objects.push_back(creator->CreateObjectAt({(i % 20) * 40, (i / 20) * 30}));
+      objects.back()->SetText("x");
+    }
+    TpwObject* grown = objects[45];
+    auto found = [&](const TRect& Probe) {
+      return s.Module().FindObjectIn(Probe, nullptr, [&](TpwObject* obj, void*) { return obj == grown && obj->Intersects(Probe, 2); });
+    };
+    TRect before;
+    grown->MarginBounds(before);
+    ASSERT_EQ(found(before), grown);
+    grown->SetText("a text far wider than the one it had");
+    TRect after;
+    grown->MarginBounds(after);
+    ASSERT_GT(after.Right, before.Right + 100);
+    EXPECT_EQ(found({after.Right - 2, after.Top + 2, after.Right - 1, after.Top + 3}), grown) << grown->ClassType()->ClassName;
+  }
 }
