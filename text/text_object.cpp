@@ -693,9 +693,13 @@ void TTextWbrkObj::SetBreakWidth(Integer Value) {
   FRescaled = false;
 }
 
+// A text broken within a width that its reference point asked for is broken now as the next
+// question for that width would break it: a change of scale is not the user's change, and
+// nothing measured later must look like one.
 void TTextWbrkObj::ScaleChanged() {
   FRescaled = true;
   TTextObj::ScaleChanged();
+  if (FBrokenWithin) SetBreakWidth(*FBrokenWithin);
 }
 
 std::uint64_t TextsBrokenByMeasuring() { return BreakingCount; }

@@ -136,8 +136,8 @@ public:
 
   TBreakList* Breaks() const { return FBreaks.get(); }
   Integer LineCount() const;
-  // The width the text was last broken within by SetBreakWidth; 0 before the first time and
-  // after a change of scale until it is asked again.
+  // The width the text was last broken within by SetBreakWidth; 0 before the first time. A
+  // change of scale breaks the text within it again at once.
   Integer BreakWidth() const { return FRescaled ? 0 : FBrokenWithin.value_or(0); }
   void GetLine(Integer I, std::string& S) const;
   void BreakByWidth(Integer W);

@@ -150,14 +150,20 @@ TEST(Text, BreaksAreFoundAgainWhenTheWidthFontScaleOrTextChanges) {
   t->SetBreakWidth(wide + 1);
   EXPECT_EQ(Lines(t), (std::vector<std::string>{"one two", "three four", "six"}));
 
-  // Another scale measures afresh (a text in world size keeps its lines), and the first scale
-  // again takes what it found there.
+  // Another scale measures afresh as it comes (a text in world size keeps its lines): a question
+  // for the width the text was broken within then changes nothing, so that no later step of an
+  // editor's undo takes a new measure for the user's change. The first scale again takes what it
+  // found there.
+  std::uint64_t measured = TextsBrokenByMeasuring();
   scene.box->SetZoom(0.05);
   scene.box->Invalidate();
   scene.Paint();
-  std::uint64_t measured = TextsBrokenByMeasuring();
+  EXPECT_GT(TextsBrokenByMeasuring(), measured);
+  measured = TextsBrokenByMeasuring();
+  const TSize measuredAtZoom{twin->GetWidth(), twin->GetHeight()};
   twin->SetBreakWidth(wide);
-  EXPECT_EQ(TextsBrokenByMeasuring(), measured + 1);
+  EXPECT_EQ(TextsBrokenByMeasuring(), measured);
+  EXPECT_EQ((TSize{twin->GetWidth(), twin->GetHeight()}), measuredAtZoom);
   EXPECT_EQ(Lines(twin), threeLines);
   scene.box->SetZoom(0.1);
   scene.box->Invalidate();
