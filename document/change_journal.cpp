@@ -176,7 +176,14 @@ void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TE
   ResetFileHeader();
   FModule.UnselectAll();
   const Integer layers = FModule.LayerCount();
-  for (Integer l = 0; l < layers; ++l) FModule.LayerAt(l)->Pack();
+  // Each object taken out or put back one by one would shift the index entries behind it; a
+  // large step lets the indexes go and has them built once, at the next question.
+  constexpr std::size_t IndexedApplyLimit = 512;
+  const bool large = From.size() + To.size() > IndexedApplyLimit;
+  for (Integer l = 0; l < layers; ++l) {
+    FModule.LayerAt(l)->Pack();
+    if (large) FModule.LayerAt(l)->InvalidateIndex();
+  }
 
   std::vector<TpwObject*> taken(From.size(), nullptr);
   std::unordered_set<const TpwObject*> freed;
