@@ -126,8 +126,9 @@ bool TTextObj::HasPrintable(const std::string& S) {
   return std::any_of(S.begin(), S.end(), [](char c) { return static_cast<unsigned char>(c) > 31; });
 }
 
-// Every change of the size goes through MeasureText, SetTextWidth, SetLineHeight or a record
-// read, and each tells of it.
+// Every change of the size ends in a notice: MeasureText, SetTextWidth, SetLineHeight and a
+// record read tell of it themselves, and the callers of the break search end in one of them or
+// in Changed.
 bool TTextObj::BoundsReported() const { return ClassType() == StaticClass(); }
 
 std::string TTextObj::GetText() { return FText.value_or(std::string()); }
