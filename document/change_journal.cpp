@@ -1,5 +1,6 @@
 #include "document/change_journal.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
@@ -46,6 +47,18 @@ void TChangeJournal::TakeOrder(Integer Layer) {
     if (TpwObject* obj = layer->Objects(i)) order.push_back(obj);
 }
 
+void TChangeJournal::TakeRescaled() {
+  std::vector<TpwObject*> rescaled;
+  rescaled.swap(FRescaled);
+  std::sort(rescaled.begin(), rescaled.end());
+  rescaled.erase(std::unique(rescaled.begin(), rescaled.end()), rescaled.end());
+  for (TpwObject* obj : rescaled) {
+    if (FTouched.contains(obj)) continue;
+    // Only objects that stood at the step's start have a record of then; the others are touched.
+    if (auto it = FRecords.find(obj); it != FRecords.end()) it->second = RecordOf(obj);
+  }
+}
+
 void TChangeJournal::Reset() {
   FTouched.clear();
   FRecords.clear();
@@ -58,7 +71,6 @@ void TChangeJournal::Reset() {
   FCounters = FModule.Counters();
   FModule.FTold.clear();
   FValid = true;
-  FStale = false;
 }
 
 void TChangeJournal::Invalidate() {
@@ -143,21 +155,17 @@ TChangeJournal::TStep TChangeJournal::Commit(bool* Lost) {
   }
   std::vector<TPlace> after;
   TStep step = Diff(&after);
-  if (FStale) {
-    Reset();
-  } else {
-    std::unordered_set<Integer> layers;
-    for (const TEntry& entry : step.Before) FRecords.erase(FOrder[static_cast<std::size_t>(entry.Layer)][static_cast<std::size_t>(entry.Index)]);
-    for (std::size_t i = 0; i < after.size(); ++i) FRecords[after[i].Obj] = step.After[i].Record;
-    for (const TEntry& entry : step.Before) layers.insert(entry.Layer);
-    for (const TEntry& entry : step.After) layers.insert(entry.Layer);
-    if (FOrder.size() < static_cast<std::size_t>(FModule.LayerCount())) FOrder.resize(static_cast<std::size_t>(FModule.LayerCount()));
-    for (Integer layer : layers) TakeOrder(layer);
-    FCounters = step.CountersAfter;
-    FTouched.clear();
-    // A follower told in an earlier step is told again in the next, so that it is touched again.
-    FModule.FTold.clear();
-  }
+  std::unordered_set<Integer> layers;
+  for (const TEntry& entry : step.Before) FRecords.erase(FOrder[static_cast<std::size_t>(entry.Layer)][static_cast<std::size_t>(entry.Index)]);
+  for (std::size_t i = 0; i < after.size(); ++i) FRecords[after[i].Obj] = step.After[i].Record;
+  for (const TEntry& entry : step.Before) layers.insert(entry.Layer);
+  for (const TEntry& entry : step.After) layers.insert(entry.Layer);
+  if (FOrder.size() < static_cast<std::size_t>(FModule.LayerCount())) FOrder.resize(static_cast<std::size_t>(FModule.LayerCount()));
+  for (Integer layer : layers) TakeOrder(layer);
+  FCounters = step.CountersAfter;
+  FTouched.clear();
+  // A follower told in an earlier step is told again in the next, so that it is touched again.
+  FModule.FTold.clear();
   if (step.Empty()) return {};
   return step;
 }

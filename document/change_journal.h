@@ -39,6 +39,14 @@ public:
   void Touch(const TpwObject* Obj) {
     if (FValid && !FApplying) FTouched.try_emplace(Obj, false);
   }
+  // Obj moved or changed its shape (or its size at a new scale, see Rescale).
+  void Reshaped(TpwObject* Obj) {
+    if (FRescaling) {
+      if (FValid && !FApplying) FRescaled.push_back(Obj);
+    } else {
+      Touch(Obj);
+    }
+  }
   void Gone(const TpwObject* Obj) {
     if (FValid && !FApplying) FTouched[Obj] = true;
   }
@@ -46,9 +54,23 @@ public:
   void Reset();
   // The document was replaced whole: the steps taken so far do not apply to it.
   void Invalidate();
-  // Records may have changed without a notice (a new scale measures texts anew): the next
-  // commit takes the whole drawing again.
-  void MarkStale() { FStale = true; }
+  // Runs Measure, which measures objects anew at a new scale. That is not the user's change: what
+  // it changes in objects the pending step has not touched counts as it stood at the step's
+  // start, so that no step holds it. (Objects the pending step touched keep their record of then,
+  // and undo gives that back.)
+  template <typename F>
+  void Rescale(F&& Measure) {
+    FRescaling = true;
+    try {
+      Measure();
+    } catch (...) {
+      FRescaling = false;
+      FRescaled.clear();
+      throw;
+    }
+    FRescaling = false;
+    TakeRescaled();
+  }
 
   // The changes since the last end of a step, which moves to now. Lost is set when the document
   // was replaced since: the answer is empty and the steps taken before do not apply.
@@ -72,12 +94,15 @@ private:
   TStep Diff(std::vector<TPlace>* AfterPlaces);
   void Apply(const std::vector<TEntry>& From, const std::vector<TEntry>& To, const TCounters& Counters);
   void TakeOrder(Integer Layer);
+  void TakeRescaled();
   std::vector<Byte> RecordOf(TpwObject* Obj);
 
   TpwDataMod& FModule;
   bool FValid = false;
-  bool FStale = false;
   bool FApplying = false;
+  bool FRescaling = false;
+  // The objects a new scale measured anew, as told (some more than once).
+  std::vector<TpwObject*> FRescaled;
   // The objects touched since the last end of a step, and whether they were freed since.
   std::unordered_map<const TpwObject*, bool> FTouched;
   // At the last end of a step: the objects of each layer in order, their records, the counters.

@@ -86,6 +86,12 @@ void TpwDataMod::InvalidateIndexes() {}
 void TpwDataMod::LayersBoundsChanged(TpwObject*, std::vector<TpwObject*>&) {}
 void TpwDataMod::DeferLayerOrder(bool) {}
 
+void TpwDataMod::ObjectsScaleChanged() {
+  auto measure = [this] { ForEachObject(nullptr, [](TpwObject* obj, void*) { obj->ScaleChanged(); }); };
+  if (FJournal) FJournal->Rescale(measure);
+  else measure();
+}
+
 // Followers are notified like the object itself: each layer files its own again and names
 // those that follow them in turn. A ring of masters made at run time passes each object once.
 // Until an index files, builds, forgets, inserts or removes anything, a follower told once needs
@@ -100,7 +106,7 @@ void TpwDataMod::ObjectBoundsChanged(TpwObject* Obj) {
   for (std::size_t i = 0; i < queue.size(); ++i) {
     // The object named is always passed on: it may have new masters to be followed by.
     TpwObject* obj = queue[i];
-    if (FJournal) FJournal->Touch(obj);
+    if (FJournal) FJournal->Reshaped(obj);
     if (i > 0 && !FTold.insert(obj).second) continue;
     LayersBoundsChanged(obj, queue);
   }

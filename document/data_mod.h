@@ -95,6 +95,8 @@ public:
   virtual void ForEachObjectIn(const TRect& Area, void* Data, const TObjectProc& Proc);
   // Tells the object indexes that an input of every object's bounds changed.
   virtual void InvalidateIndexes();
+  // Every object measures itself anew at a new scale; a journal does not count that as a change.
+  void ObjectsScaleChanged();
   // Tells the object indexes that Obj moved or changed its shape, and with it every object that
   // follows it (slaves and attached lines, and theirs in turn, in any layer).
   void ObjectBoundsChanged(TpwObject* Obj) override;

@@ -196,7 +196,7 @@ void TCustomDrawBox::PaintContents() {
     TRect extent;
     FDataModule->GetExtent(extent);
     if (FScaleSetting->HasState(sfScaleChanged)) {
-      FDataModule->ForEachObject(nullptr, [](TpwObject* obj, void*) { obj->ScaleChanged(); });
+      FDataModule->ObjectsScaleChanged();
       if (FScaleSetting->HasState(sfRefit)) FDataModule->InvalidateExtents();
     }
     // Only objects that reach into the update region can paint in it; the document's index
@@ -414,7 +414,7 @@ public:
     if (FModule != nullptr) FModule->InvalidateExtents();
   }
   void ScaleChangedAll() override {
-    if (FModule != nullptr) FModule->ForEachObject(nullptr, [](TpwObject* obj, void*) { obj->ScaleChanged(); });
+    if (FModule != nullptr) FModule->ObjectsScaleChanged();
   }
 
 private:

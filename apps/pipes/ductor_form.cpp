@@ -373,8 +373,6 @@ void TForm2::MarkMove1ObjectDblClick(TpwObject* CurrentObject) {
 }
 
 void TForm2::pwDrawbox1ScaleChange(TObject*) {
-  // Texts measure themselves anew at a new scale, and their records with them.
-  if (TChangeJournal* journal = DataMod != nullptr ? DataMod->Journal() : nullptr) journal->MarkStale();
   MLab->SetCaption("M 1:" + std::to_string(pwDrawbox1->ScaleSetting()->Rcp_Scale()));
 }
 

@@ -1067,3 +1067,35 @@ TEST_F(DuctorTest, TheItemsOfAFreedLayerNeverReachAnotherLayer) {
 }
 
 }  // namespace
+
+// A new scale measures the labels anew, but that is not the user's change: it is no undo step,
+// and the step of a drag after it holds what the drag moved, not every label of the drawing.
+TEST_F(DuctorTest, AChangeOfScaleIsNoUndoStepNorPartOfTheNext) {
+  const std::string path = testing::TempDir() + "ductor_scale_step.rhr";
+  DrawChain({{100, 100}, {300, 100}, {300, 300}});
+  DrawChain({{100, 300}, {200, 350}});
+  Saved(path);  // every step so far is taken
+  ASSERT_TRUE(Menu({"View", "Scales", "1/2000"}));
+  ProcessMessages();
+  const std::vector<Byte> zoomed = Body();
+  const std::size_t before = form->UndoMemoryUsed();
+  TpwObject* node = All<TPipeObj>()[0]->GetMaster();
+  TPoint at{node->GetX(), node->GetY()};
+  LPtoDP(form->pwDrawbox1->Canvas()->Handle(), &at, 1);
+  Drag(at, {at.X + 20, at.Y + 10});
+  Saved(path);
+  const std::vector<Byte> moved = Body();
+  const std::size_t first = form->UndoMemoryUsed() - before;
+  Click({5, 5});
+  Drag({at.X + 20, at.Y + 10}, {at.X + 40, at.Y + 20});
+  Saved(path);
+  const std::size_t second = form->UndoMemoryUsed() - before - first;
+  EXPECT_EQ(first, second) << "the first drag's step holds what the second's holds";
+  CtrlKey('Z');
+  EXPECT_EQ(Body(), moved);
+  CtrlKey('Z');
+  EXPECT_EQ(Body(), zoomed) << "the first drag undone";
+  CtrlKey('Z');
+  EXPECT_EQ(All<TPipeObj>().size(), 2u) << "the second chain undone, with no step for the zoom before it";
+  std::remove(path.c_str());
+}
