@@ -259,27 +259,43 @@ void Press(benchmark::State& state) {
 // Fixed iterations: the untimed part of each costs more than the timed one.
 BENCHMARK(Press)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
 
-// One mouse step of dragging the marked node and what follows it, to and fro by a pixel.
+// A press on the marked node at From and a drag to To, the window system's messages handled
+// after each as the event loop would (a press that takes the mouse drops the moves sent before).
+void PressAndDrag(Program& P, TPoint From, TPoint To) {
+  const HWND box = P.Box()->Handle();
+  InjectMousePress(box, TInjectedButton::Left, From);
+  ProcessMessages();
+  InjectMouseMove(box, {From.X + (To.X - From.X) / 2, From.Y + (To.Y - From.Y) / 2}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseMove(box, To, MK_LBUTTON);
+  P.Paint();
+}
+
+// One mouse step of dragging the marked node and what follows it, to and fro by three pixels.
 void DragStep(benchmark::State& state) {
   Program& p = TheProgram();
+  TpwObject* node = NodeInView(p);
   const TPoint at = MarkedNodeInView(p);
+  const TPoint was{node->GetX(), node->GetY()};
   const HWND box = p.Box()->Handle();
   p.Paint();
-  InjectMousePress(box, TInjectedButton::Left, at);
+  PressAndDrag(p, at, at);
   int step = 0;
   for (auto _ : state) {
     step = 1 - step;
     InjectMouseMove(box, {at.X + 3 * step, at.Y + 3 * step}, MK_LBUTTON);
     p.Paint();
   }
+  if ((TPoint{node->GetX(), node->GetY()}) == was) state.SkipWithError("the node did not move");
   InjectMouseRelease(box, TInjectedButton::Left, at);
   p.Paint();
 }
-BENCHMARK(DragStep)->Unit(benchmark::kMillisecond)->Iterations(200)->Repetitions(3);
+BENCHMARK(DragStep)->Unit(benchmark::kMillisecond)->Iterations(201)->Repetitions(3);
 
 // Letting go of a dragged node: the node and its pipes and labels are put down and repainted.
 void Release(benchmark::State& state) {
   Program& p = TheProgram();
+  TpwObject* node = NodeInView(p);
   const TPoint at = MarkedNodeInView(p);
   const HWND box = p.Box()->Handle();
   p.Paint();
@@ -289,10 +305,9 @@ void Release(benchmark::State& state) {
     const TPoint from{at.X + 4 * step, at.Y};
     step = 1 - step;
     const TPoint to{at.X + 4 * step, at.Y};
-    InjectMousePress(box, TInjectedButton::Left, from);
-    InjectMouseMove(box, {from.X + (to.X - from.X) / 2, from.Y}, MK_LBUTTON);
-    InjectMouseMove(box, to, MK_LBUTTON);
-    p.Paint();
+    const Integer x = node->GetX();
+    PressAndDrag(p, from, to);
+    if (node->GetX() == x) state.SkipWithError("the node did not move");
     state.ResumeTiming();
     InjectMouseRelease(box, TInjectedButton::Left, to);
     p.Paint();
@@ -303,17 +318,20 @@ BENCHMARK(Release)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3
 // Undoing a drag of a node (and redoing it, untimed, so that every undo has a drag to undo).
 void UndoStep(benchmark::State& state) {
   Program& p = TheProgram();
+  TpwObject* node = NodeInView(p);
   const TPoint at = MarkedNodeInView(p);
-  const HWND box = p.Box()->Handle();
-  InjectMousePress(box, TInjectedButton::Left, at);
-  InjectMouseMove(box, {at.X + 2, at.Y}, MK_LBUTTON);
-  InjectMouseMove(box, {at.X + 5, at.Y + 5}, MK_LBUTTON);
-  InjectMouseRelease(box, TInjectedButton::Left, {at.X + 5, at.Y + 5});
+  const TPoint was{node->GetX(), node->GetY()};
+  PressAndDrag(p, at, {at.X + 5, at.Y + 5});
+  InjectMouseRelease(p.Box()->Handle(), TInjectedButton::Left, {at.X + 5, at.Y + 5});
   p.Paint();
+  const TPoint moved{node->GetX(), node->GetY()};
+  if (moved == was) state.SkipWithError("the node did not move");
   for (auto _ : state) {
     p.form->Undo1Click(nullptr);
     p.Paint();
     state.PauseTiming();
+    // Undo and redo keep the node's object: it must stand where the step left it.
+    if ((TPoint{node->GetX(), node->GetY()}) != was) state.SkipWithError("the undo did not take the drag back");
     p.form->Redo1Click(nullptr);
     p.Paint();
     state.ResumeTiming();

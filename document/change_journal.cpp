@@ -69,7 +69,7 @@ void TChangeJournal::Reset() {
     for (TpwObject* obj : FOrder[static_cast<std::size_t>(l)]) FRecords.emplace(obj, RecordOf(obj));
   }
   FCounters = FModule.Counters();
-  FModule.FTold.clear();
+  FModule.ForgetTold();
   FValid = true;
 }
 
@@ -165,7 +165,7 @@ TChangeJournal::TStep TChangeJournal::Commit(bool* Lost) {
   FCounters = step.CountersAfter;
   FTouched.clear();
   // A follower told in an earlier step is told again in the next, so that it is touched again.
-  FModule.FTold.clear();
+  FModule.ForgetTold();
   if (step.Empty()) return {};
   return step;
 }
@@ -205,7 +205,7 @@ void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TE
     obj->MarginBounds(bounds);
     FModule.AddChangedRect(bounds);
     layer->RemoveAt(entry.Index);
-    layer->InvalidateExtent();
+    layer->ExcludeBounds(bounds);
     if (entry.Other < 0) freed.insert(obj);
   }
   // The masters the kept objects have now, for the link pass: those not about to go.
@@ -273,7 +273,7 @@ void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TE
   for (Integer layer : touchedLayers) TakeOrder(layer);
   FCounters = Counters;
   FTouched.clear();
-  FModule.FTold.clear();
+  FModule.ForgetTold();
   if (TBoxHost* box = FModule.DrawFormHost()) box->ScrollRangeStale();
   FModule.RefreshChanged();
 }

@@ -99,7 +99,7 @@ void TpwDataMod::ObjectsScaleChanged() {
 // one walk down the chain, not one per slave.
 void TpwDataMod::ObjectBoundsChanged(TpwObject* Obj) {
   if (FToldEpoch != TObjectIndex::Epoch()) {
-    FTold.clear();
+    ForgetTold();
     FToldEpoch = TObjectIndex::Epoch();
   }
   std::vector<TpwObject*> queue{Obj};
@@ -113,7 +113,14 @@ void TpwDataMod::ObjectBoundsChanged(TpwObject* Obj) {
   // Loading or building a large drawing tells many followers once each; the set is not kept
   // beyond what a long chain needs.
   constexpr std::size_t MaxTold = std::size_t{1} << 16;
-  if (FToldEpoch != TObjectIndex::Epoch() || FTold.size() > MaxTold) FTold.clear();
+  if (FToldEpoch != TObjectIndex::Epoch() || FTold.size() > MaxTold) ForgetTold();
+}
+
+void TpwDataMod::ForgetTold() {
+  constexpr std::size_t FewBuckets = 64;
+  if (FTold.empty()) return;
+  if (FTold.bucket_count() > FewBuckets) FTold = {};
+  else FTold.clear();
 }
 void TpwDataMod::InvalidateExtents() { throw EAbstractError(); }
 Integer TpwDataMod::BringToFront(TObject*, bool) { throw EAbstractError(); }

@@ -260,6 +260,9 @@ private:
   // The objects whose notice went round all layers since the indexes last changed (Epoch).
   std::unordered_set<const TpwObject*> FTold;
   std::uint64_t FToldEpoch = 0;
+  // Empties FTold. Clearing a set costs its buckets, however few it holds: a set that a long
+  // chain made large is let go instead, and an empty one is left alone.
+  void ForgetTold();
   // Whether the last guarded load replaced the document.
   bool FBodyRead = true;
   Integer FBulkFrees = 0;

@@ -555,6 +555,13 @@ void TpwLayer::InvalidateExtent() {
   FExtent = EmptyBounds;
 }
 
+void TpwLayer::ExcludeBounds(const TRect& Bounds) {
+  if (HasState(lsExtentStale)) return;
+  if (Bounds.Left <= FExtent.Left || Bounds.Right >= FExtent.Right || Bounds.Top <= FExtent.Top ||
+      Bounds.Bottom >= FExtent.Bottom)
+    InvalidateExtent();
+}
+
 void TpwLayer::RebuildIfStale() {
   if (HasState(lsExtentStale)) RebuildExtent();
 }

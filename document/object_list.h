@@ -134,6 +134,9 @@ public:
   void IncludeObject(TpwObject* Obj);
   void RebuildExtent();
   void InvalidateExtent();
+  // An object whose margin bounds were Bounds has left: the extent is built again only where
+  // the object reached one of its sides.
+  void ExcludeBounds(const TRect& Bounds);
   void GetExtent(TRect& R);
   Integer MinX();
   Integer MinY();

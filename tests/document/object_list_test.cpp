@@ -300,6 +300,30 @@ TEST_F(ObjectListTest, ExtentIsTheUnionOfMarginBoundsAndSignalsGrowth) {
   EXPECT_EQ(layer.Extent(), (TRect{-6, -6, 18, 20}));
 }
 
+// An object leaving from inside the extent costs no rebuild; one that reached a side does.
+TEST_F(ObjectListTest, ExtentIsBuiltAgainOnlyWhenAnObjectAtASideLeaves) {
+  TpwLayer layer("", 10);
+  layer.Add(LayerObject({0, 0, 10, 10}));
+  layer.Add(LayerObject({2, 2, 4, 4}));
+  layer.Add(LayerObject({-5, 2, 8, 20}));
+  auto leave = [&](Integer Index) {
+    TpwObject* obj = layer.Objects(Index);
+    TRect bounds;
+    obj->MarginBounds(bounds);
+    layer.RemoveAt(Index);
+    layer.ExcludeBounds(bounds);
+    delete obj;
+  };
+  leave(1);
+  EXPECT_FALSE(layer.HasState(lsExtentStale));
+  EXPECT_EQ(layer.Extent(), (TRect{-5, 0, 10, 20}));
+  leave(1);
+  EXPECT_TRUE(layer.HasState(lsExtentStale));
+  TRect r;
+  layer.GetExtent(r);
+  EXPECT_EQ(r, (TRect{0, 0, 10, 10}));
+}
+
 struct SentinelCase {
   const char* Name;
   TRect Bounds;
