@@ -36,37 +36,119 @@ std::vector<Byte> TChangeJournal::RecordOf(TpwObject* Obj) {
   return stream.Bytes();
 }
 
-void TChangeJournal::TakeOrder(Integer Layer) {
+TChangeJournal::TKept TChangeJournal::Keep(TpwObject* Obj, const Byte* Record, std::size_t Length) {
+  const TKept kept{Obj, FArena.size(), static_cast<std::uint32_t>(Length)};
+  FArena.insert(FArena.end(), Record, Record + Length);
+  return kept;
+}
+
+TChangeJournal::TKept TChangeJournal::KeepRecordOf(TpwObject* Obj) {
+  FScratch.SetSize(0);
+  Obj->ReadWrite(&FScratch, smSave);
+  return Keep(Obj, FScratch.Memory(), static_cast<std::size_t>(FScratch.Size()));
+}
+
+std::vector<Byte> TChangeJournal::KeptRecord(const TKept& Kept) const {
+  const Byte* start = FArena.data() + Kept.Offset;
+  return {start, start + Kept.Length};
+}
+
+// Records replaced leave their bytes behind; once they are the larger part, the block is copied
+// without them, so that it never holds more than twice what the drawing's records need.
+void TChangeJournal::CompactIfWasteful() {
+  if (FGarbage <= FArena.size() / 2) return;
+  std::vector<Byte> arena;
+  arena.reserve(FArena.size() - FGarbage);
+  for (std::vector<TKept>& order : FOrder)
+    for (TKept& kept : order) {
+      const std::size_t offset = arena.size();
+      arena.insert(arena.end(), FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset),
+                   FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset + kept.Length));
+      kept.Offset = offset;
+    }
+  FArena.swap(arena);
+  FGarbage = 0;
+}
+
+// A layer's order after a step: Came names the objects at their new places (by place) with
+// their records, Gone the places of the old order that were left (by place); every other object
+// is the next of the old order that was not left, with the record it had. Answers false where the
+// layer does not fit that (which a step never does): the caller takes the whole drawing then.
+bool TChangeJournal::TakeOrder(Integer Layer, const std::vector<Integer>& Gone, const std::vector<const TEntry*>& Came) {
   if (FOrder.size() <= static_cast<std::size_t>(Layer)) FOrder.resize(static_cast<std::size_t>(Layer) + 1);
-  std::vector<TpwObject*>& order = FOrder[static_cast<std::size_t>(Layer)];
+  std::vector<TKept> old = std::move(FOrder[static_cast<std::size_t>(Layer)]);
+  std::vector<TKept>& order = FOrder[static_cast<std::size_t>(Layer)];
   order.clear();
+  for (const TKept& kept : old) Discard(kept);
   TpwLayer* layer = FModule.LayerAt(Layer);
-  if (layer == nullptr) return;
+  if (layer == nullptr) return Came.empty();
   order.reserve(static_cast<std::size_t>(layer->Count()));
-  for (Integer i = 0; i < layer->Count(); ++i)
-    if (TpwObject* obj = layer->Objects(i)) order.push_back(obj);
+  std::size_t next = 0, gone = 0, came = 0;
+  Integer index = 0;
+  for (Integer i = 0; i < layer->Count(); ++i) {
+    TpwObject* obj = layer->Objects(i);
+    if (obj == nullptr) continue;
+    if (came < Came.size() && Came[came]->Index == index) {
+      const std::vector<Byte>& record = Came[came++]->Record;
+      order.push_back(Keep(obj, record.data(), record.size()));
+    } else {
+      while (gone < Gone.size() && static_cast<std::size_t>(Gone[gone]) == next) ++gone, ++next;
+      if (next >= old.size() || old[next].Obj != obj) return false;
+      order.push_back(old[next++]);
+      FGarbage -= order.back().Length;
+    }
+    ++index;
+  }
+  return came == Came.size();
+}
+
+// Both lists run by layer, then by place.
+bool TChangeJournal::TakeOrder(const std::vector<TEntry>& Gone, const std::vector<TEntry>& Came) {
+  const Integer layers = std::max<Integer>(FModule.LayerCount(), static_cast<Integer>(FOrder.size()));
+  std::size_t g = 0, c = 0;
+  bool fits = true;
+  for (Integer l = 0; l < layers && fits; ++l) {
+    std::vector<Integer> gone;
+    std::vector<const TEntry*> came;
+    for (; g < Gone.size() && Gone[g].Layer == l; ++g) gone.push_back(Gone[g].Index);
+    for (; c < Came.size() && Came[c].Layer == l; ++c) came.push_back(&Came[c]);
+    if (!gone.empty() || !came.empty()) fits = TakeOrder(l, gone, came);
+  }
+  if (FOrder.size() > static_cast<std::size_t>(FModule.LayerCount())) {
+    for (std::size_t l = static_cast<std::size_t>(FModule.LayerCount()); l < FOrder.size(); ++l)
+      for (const TKept& kept : FOrder[l]) Discard(kept);
+    FOrder.resize(static_cast<std::size_t>(FModule.LayerCount()));
+  }
+  return fits && g == Gone.size() && c == Came.size();
 }
 
 void TChangeJournal::TakeRescaled() {
-  std::vector<TpwObject*> rescaled;
-  rescaled.swap(FRescaled);
-  std::sort(rescaled.begin(), rescaled.end());
-  rescaled.erase(std::unique(rescaled.begin(), rescaled.end()), rescaled.end());
-  for (TpwObject* obj : rescaled) {
-    if (FTouched.contains(obj)) continue;
-    // Only objects that stood at the step's start have a record of then; the others are touched.
-    if (auto it = FRecords.find(obj); it != FRecords.end()) it->second = RecordOf(obj);
-  }
+  std::unordered_set<const TpwObject*> rescaled(FRescaled.begin(), FRescaled.end());
+  FRescaled.clear();
+  for (std::vector<TKept>& order : FOrder)
+    for (TKept& kept : order) {
+      // Only objects that stood at the step's start have a record of then; those the step
+      // touched keep it.
+      if (!rescaled.contains(kept.Obj) || FTouched.contains(kept.Obj)) continue;
+      Discard(kept);
+      kept = KeepRecordOf(kept.Obj);
+    }
+  CompactIfWasteful();
 }
 
 void TChangeJournal::Reset() {
   FTouched.clear();
-  FRecords.clear();
   FOrder.clear();
+  FArena.clear();
+  FGarbage = 0;
   const Integer layers = FModule.LayerCount();
+  FOrder.resize(static_cast<std::size_t>(layers));
   for (Integer l = 0; l < layers; ++l) {
-    TakeOrder(l);
-    for (TpwObject* obj : FOrder[static_cast<std::size_t>(l)]) FRecords.emplace(obj, RecordOf(obj));
+    TpwLayer* layer = FModule.LayerAt(l);
+    std::vector<TKept>& order = FOrder[static_cast<std::size_t>(l)];
+    order.reserve(static_cast<std::size_t>(layer->Count()));
+    for (Integer i = 0; i < layer->Count(); ++i)
+      if (TpwObject* obj = layer->Objects(i)) order.push_back(KeepRecordOf(obj));
   }
   FCounters = FModule.Counters();
   FModule.ForgetTold();
@@ -76,20 +158,20 @@ void TChangeJournal::Reset() {
 void TChangeJournal::Invalidate() {
   FValid = false;
   FTouched.clear();
-  FRecords.clear();
-  FOrder.clear();
+  FOrder = {};
+  FArena = {};
+  FGarbage = 0;
 }
 
 std::size_t TChangeJournal::MemoryUsed() const {
-  std::size_t bytes = 0;
-  for (const auto& [obj, record] : FRecords) bytes += sizeof(obj) + sizeof(record) + record.capacity();
-  for (const auto& order : FOrder) bytes += order.capacity() * sizeof(TpwObject*);
+  std::size_t bytes = FArena.capacity();
+  for (const auto& order : FOrder) bytes += order.capacity() * sizeof(TKept);
   return bytes;
 }
 
 // The touched objects at the last end of a step are found in the order taken then, those of now
 // in the layers; an object found at both ends (not freed in between) is one object.
-TChangeJournal::TStep TChangeJournal::Diff(std::vector<TPlace>* AfterPlaces) {
+TChangeJournal::TStep TChangeJournal::Diff() {
   TStep step;
   step.CountersBefore = FCounters;
   step.CountersAfter = FModule.Counters();
@@ -105,9 +187,9 @@ TChangeJournal::TStep TChangeJournal::Diff(std::vector<TPlace>* AfterPlaces) {
   auto touched = [&](const TpwObject* Obj) { return (bits & bit(Obj)) != 0 && FTouched.contains(Obj); };
   std::vector<TPlace> before;
   for (std::size_t l = 0; l < FOrder.size(); ++l) {
-    const std::vector<TpwObject*>& order = FOrder[l];
+    const std::vector<TKept>& order = FOrder[l];
     for (std::size_t i = 0; i < order.size(); ++i)
-      if (touched(order[i])) before.push_back({Integer(l), Integer(i), order[i]});
+      if (touched(order[i].Obj)) before.push_back({Integer(l), Integer(i), order[i].Obj});
   }
   std::vector<TPlace> after;
   const Integer layers = FModule.LayerCount();
@@ -128,7 +210,7 @@ TChangeJournal::TStep TChangeJournal::Diff(std::vector<TPlace>* AfterPlaces) {
     TEntry& entry = step.Before.emplace_back();
     entry.Layer = place.Layer;
     entry.Index = place.Index;
-    if (const auto it = FRecords.find(place.Obj); it != FRecords.end()) entry.Record = it->second;
+    entry.Record = KeptRecord(FOrder[static_cast<std::size_t>(place.Layer)][static_cast<std::size_t>(place.Index)]);
   }
   step.After.reserve(after.size());
   for (const TPlace& place : after) {
@@ -141,11 +223,10 @@ TChangeJournal::TStep TChangeJournal::Diff(std::vector<TPlace>* AfterPlaces) {
       step.Before[static_cast<std::size_t>(it->second)].Other = Integer(step.After.size()) - 1;
     }
   }
-  if (AfterPlaces != nullptr) *AfterPlaces = std::move(after);
   return step;
 }
 
-bool TChangeJournal::Changed() { return FValid && !FTouched.empty() && !Diff(nullptr).Empty(); }
+bool TChangeJournal::Changed() { return FValid && !FTouched.empty() && !Diff().Empty(); }
 
 TChangeJournal::TStep TChangeJournal::Commit(bool* Lost) {
   if (Lost != nullptr) *Lost = !FValid;
@@ -153,19 +234,16 @@ TChangeJournal::TStep TChangeJournal::Commit(bool* Lost) {
     Reset();
     return {};
   }
-  std::vector<TPlace> after;
-  TStep step = Diff(&after);
-  std::unordered_set<Integer> layers;
-  for (const TEntry& entry : step.Before) FRecords.erase(FOrder[static_cast<std::size_t>(entry.Layer)][static_cast<std::size_t>(entry.Index)]);
-  for (std::size_t i = 0; i < after.size(); ++i) FRecords[after[i].Obj] = step.After[i].Record;
-  for (const TEntry& entry : step.Before) layers.insert(entry.Layer);
-  for (const TEntry& entry : step.After) layers.insert(entry.Layer);
-  if (FOrder.size() < static_cast<std::size_t>(FModule.LayerCount())) FOrder.resize(static_cast<std::size_t>(FModule.LayerCount()));
-  for (Integer layer : layers) TakeOrder(layer);
-  FCounters = step.CountersAfter;
-  FTouched.clear();
-  // A follower told in an earlier step is told again in the next, so that it is touched again.
-  FModule.ForgetTold();
+  TStep step = Diff();
+  if (TakeOrder(step.Before, step.After)) {
+    FCounters = step.CountersAfter;
+    FTouched.clear();
+    // A follower told in an earlier step is told again in the next, so that it is touched again.
+    FModule.ForgetTold();
+    CompactIfWasteful();
+  } else {
+    Reset();
+  }
   if (step.Empty()) return {};
   return step;
 }
@@ -224,7 +302,6 @@ void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TE
     for (std::size_t k = 0; k < From.size(); ++k)
       if (From[k].Other < 0) delete taken[k];
   }
-  for (TpwObject* obj : taken) FRecords.erase(obj);
 
   std::vector<TpwObject*> placed(To.size(), nullptr);
   for (std::size_t k = 0; k < To.size(); ++k) {
@@ -242,7 +319,6 @@ void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TE
     obj->ReadWrite(&stream, smLoad);
     FModule.LayerAt(entry.Layer)->InsertAt(entry.Index, obj);
     placed[k] = obj;
-    FRecords[obj] = entry.Record;
   }
 
   FModule.FLinking = true;
@@ -267,13 +343,12 @@ void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TE
     layer->IncludeObject(placed[k]);
     placed[k]->Changed();
   }
-  std::unordered_set<Integer> touchedLayers;
-  for (const TEntry& entry : From) touchedLayers.insert(entry.Layer);
-  for (const TEntry& entry : To) touchedLayers.insert(entry.Layer);
-  for (Integer layer : touchedLayers) TakeOrder(layer);
+  const bool fits = TakeOrder(From, To);
   FCounters = Counters;
   FTouched.clear();
   FModule.ForgetTold();
+  if (fits) CompactIfWasteful();
+  else Reset();
   if (TBoxHost* box = FModule.DrawFormHost()) box->ScrollRangeStale();
   FModule.RefreshChanged();
 }

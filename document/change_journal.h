@@ -8,6 +8,7 @@
 // the one it wrote at that end of the step.
 
 #include <cstddef>
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -91,11 +92,23 @@ private:
     Integer Index;
     TpwObject* Obj;
   };
-  TStep Diff(std::vector<TPlace>* AfterPlaces);
+  TStep Diff();
+  // An object of a layer at the last end of a step, and where its record lies in FArena.
+  struct TKept {
+    TpwObject* Obj;
+    std::size_t Offset;
+    std::uint32_t Length;
+  };
   void Apply(const std::vector<TEntry>& From, const std::vector<TEntry>& To, const TCounters& Counters);
-  void TakeOrder(Integer Layer);
+  bool TakeOrder(const std::vector<TEntry>& Gone, const std::vector<TEntry>& Came);
+  bool TakeOrder(Integer Layer, const std::vector<Integer>& Gone, const std::vector<const TEntry*>& Came);
   void TakeRescaled();
   std::vector<Byte> RecordOf(TpwObject* Obj);
+  TKept Keep(TpwObject* Obj, const Byte* Record, std::size_t Length);
+  TKept KeepRecordOf(TpwObject* Obj);
+  std::vector<Byte> KeptRecord(const TKept& Kept) const;
+  void Discard(const TKept& Kept) { FGarbage += Kept.Length; }
+  void CompactIfWasteful();
 
   TpwDataMod& FModule;
   bool FValid = false;
@@ -105,8 +118,12 @@ private:
   std::vector<TpwObject*> FRescaled;
   // The objects touched since the last end of a step, and whether they were freed since.
   std::unordered_map<const TpwObject*, bool> FTouched;
-  // At the last end of a step: the objects of each layer in order, their records, the counters.
-  std::vector<std::vector<TpwObject*>> FOrder;
-  std::unordered_map<const TpwObject*, std::vector<Byte>> FRecords;
+  // At the last end of a step: the objects of each layer in order with their records, which lie
+  // one after another in one block (with the bytes of records replaced since, FGarbage of them),
+  // and the counters.
+  std::vector<std::vector<TKept>> FOrder;
+  std::vector<Byte> FArena;
+  std::size_t FGarbage = 0;
+  TMemoryStream FScratch;
   TCounters FCounters;
 };
