@@ -346,6 +346,9 @@ void MemoryPerObject(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(p.form->DataMod->GetObjectCount());
   const double objects = p.form->DataMod->GetObjectCount();
   state.counters["bytes_per_object"] = (HeapInUse() - heapBeforeDrawing) / objects;
+  // Of those, the journal's records of the drawing and the undo and redo steps.
+  state.counters["journal"] = static_cast<double>(p.form->DataMod->Journal()->MemoryUsed()) / objects;
+  state.counters["steps"] = static_cast<double>(p.form->UndoMemoryUsed()) / objects;
   state.counters["objects"] = objects;
 }
 BENCHMARK(MemoryPerObject)->Iterations(1);

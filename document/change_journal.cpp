@@ -16,28 +16,25 @@ bool TChangeJournal::TStep::Empty() const {
   for (const TEntry& before : Before) {
     if (before.Other < 0) return false;
     const TEntry& after = After[static_cast<std::size_t>(before.Other)];
-    if (after.Layer != before.Layer || after.Index != before.Index || after.Record != before.Record) return false;
+    if (after.Layer != before.Layer || after.Index != before.Index || after.Length != before.Length ||
+        !std::equal(Record(before), Record(before) + before.Length, Record(after)))
+      return false;
   }
   return true;
 }
 
 std::size_t TChangeJournal::TStep::MemoryUsed() const {
   std::size_t bytes = sizeof(TStep) + (CountersBefore.capacity() + CountersAfter.capacity()) * sizeof(TCounters::value_type);
-  for (const auto* side : {&Before, &After})
-    for (const TEntry& entry : *side) bytes += sizeof(TEntry) + entry.Record.capacity();
-  return bytes;
+  return bytes + (Before.capacity() + After.capacity()) * sizeof(TEntry) + Records.capacity();
 }
 
 TChangeJournal::TChangeJournal(TpwDataMod& Module) : FModule(Module) {}
 
-std::vector<Byte> TChangeJournal::RecordOf(TpwObject* Obj) {
-  TMemoryStream stream;
-  Obj->ReadWrite(&stream, smSave);
-  return stream.Bytes();
-}
-
 TChangeJournal::TKept TChangeJournal::Keep(TpwObject* Obj, const Byte* Record, std::size_t Length) {
   const TKept kept{Obj, FArena.size(), static_cast<std::uint32_t>(Length)};
+  // The block grows by an eighth: it holds the whole drawing, and doubling would leave as much
+  // unused as it holds.
+  if (FArena.capacity() - FArena.size() < Length) FArena.reserve(FArena.size() + FArena.size() / 8 + Length);
   FArena.insert(FArena.end(), Record, Record + Length);
   return kept;
 }
@@ -46,11 +43,6 @@ TChangeJournal::TKept TChangeJournal::KeepRecordOf(TpwObject* Obj) {
   FScratch.SetSize(0);
   Obj->ReadWrite(&FScratch, smSave);
   return Keep(Obj, FScratch.Memory(), static_cast<std::size_t>(FScratch.Size()));
-}
-
-std::vector<Byte> TChangeJournal::KeptRecord(const TKept& Kept) const {
-  const Byte* start = FArena.data() + Kept.Offset;
-  return {start, start + Kept.Length};
 }
 
 // Records replaced leave their bytes behind; once they are the larger part, the block is copied
@@ -74,7 +66,8 @@ void TChangeJournal::CompactIfWasteful() {
 // their records, Gone the places of the old order that were left (by place); every other object
 // is the next of the old order that was not left, with the record it had. Answers false where the
 // layer does not fit that (which a step never does): the caller takes the whole drawing then.
-bool TChangeJournal::TakeOrder(Integer Layer, const std::vector<Integer>& Gone, const std::vector<const TEntry*>& Came) {
+bool TChangeJournal::TakeOrder(Integer Layer, const std::vector<Integer>& Gone, const std::vector<const TEntry*>& Came,
+                               const TStep& Step) {
   if (FOrder.size() <= static_cast<std::size_t>(Layer)) FOrder.resize(static_cast<std::size_t>(Layer) + 1);
   std::vector<TKept> old = std::move(FOrder[static_cast<std::size_t>(Layer)]);
   std::vector<TKept>& order = FOrder[static_cast<std::size_t>(Layer)];
@@ -89,8 +82,8 @@ bool TChangeJournal::TakeOrder(Integer Layer, const std::vector<Integer>& Gone, 
     TpwObject* obj = layer->Objects(i);
     if (obj == nullptr) continue;
     if (came < Came.size() && Came[came]->Index == index) {
-      const std::vector<Byte>& record = Came[came++]->Record;
-      order.push_back(Keep(obj, record.data(), record.size()));
+      const TEntry& entry = *Came[came++];
+      order.push_back(Keep(obj, Step.Record(entry), entry.Length));
     } else {
       while (gone < Gone.size() && static_cast<std::size_t>(Gone[gone]) == next) ++gone, ++next;
       if (next >= old.size() || old[next].Obj != obj) return false;
@@ -103,7 +96,7 @@ bool TChangeJournal::TakeOrder(Integer Layer, const std::vector<Integer>& Gone, 
 }
 
 // Both lists run by layer, then by place.
-bool TChangeJournal::TakeOrder(const std::vector<TEntry>& Gone, const std::vector<TEntry>& Came) {
+bool TChangeJournal::TakeOrder(const std::vector<TEntry>& Gone, const std::vector<TEntry>& Came, const TStep& Step) {
   const Integer layers = std::max<Integer>(FModule.LayerCount(), static_cast<Integer>(FOrder.size()));
   std::size_t g = 0, c = 0;
   bool fits = true;
@@ -112,7 +105,7 @@ bool TChangeJournal::TakeOrder(const std::vector<TEntry>& Gone, const std::vecto
     std::vector<const TEntry*> came;
     for (; g < Gone.size() && Gone[g].Layer == l; ++g) gone.push_back(Gone[g].Index);
     for (; c < Came.size() && Came[c].Layer == l; ++c) came.push_back(&Came[c]);
-    if (!gone.empty() || !came.empty()) fits = TakeOrder(l, gone, came);
+    if (!gone.empty() || !came.empty()) fits = TakeOrder(l, gone, came, Step);
   }
   if (FOrder.size() > static_cast<std::size_t>(FModule.LayerCount())) {
     for (std::size_t l = static_cast<std::size_t>(FModule.LayerCount()); l < FOrder.size(); ++l)
@@ -143,6 +136,11 @@ void TChangeJournal::Reset() {
   FGarbage = 0;
   const Integer layers = FModule.LayerCount();
   FOrder.resize(static_cast<std::size_t>(layers));
+  // Room for records of a usual size; what is left over goes at the end.
+  constexpr std::size_t UsualRecord = 64;
+  std::size_t objects = 0;
+  for (Integer l = 0; l < layers; ++l) objects += static_cast<std::size_t>(FModule.LayerAt(l)->Count());
+  FArena.reserve(objects * UsualRecord);
   for (Integer l = 0; l < layers; ++l) {
     TpwLayer* layer = FModule.LayerAt(l);
     std::vector<TKept>& order = FOrder[static_cast<std::size_t>(l)];
@@ -150,6 +148,7 @@ void TChangeJournal::Reset() {
     for (Integer i = 0; i < layer->Count(); ++i)
       if (TpwObject* obj = layer->Objects(i)) order.push_back(KeepRecordOf(obj));
   }
+  FArena.shrink_to_fit();
   FCounters = FModule.Counters();
   FModule.ForgetTold();
   FValid = true;
@@ -210,14 +209,22 @@ TChangeJournal::TStep TChangeJournal::Diff() {
     TEntry& entry = step.Before.emplace_back();
     entry.Layer = place.Layer;
     entry.Index = place.Index;
-    entry.Record = KeptRecord(FOrder[static_cast<std::size_t>(place.Layer)][static_cast<std::size_t>(place.Index)]);
+    const TKept& kept = FOrder[static_cast<std::size_t>(place.Layer)][static_cast<std::size_t>(place.Index)];
+    entry.Offset = step.Records.size();
+    entry.Length = kept.Length;
+    step.Records.insert(step.Records.end(), FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset),
+                        FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset + kept.Length));
   }
   step.After.reserve(after.size());
   for (const TPlace& place : after) {
     TEntry& entry = step.After.emplace_back();
     entry.Layer = place.Layer;
     entry.Index = place.Index;
-    entry.Record = RecordOf(place.Obj);
+    FScratch.SetSize(0);
+    place.Obj->ReadWrite(&FScratch, smSave);
+    entry.Offset = step.Records.size();
+    entry.Length = static_cast<std::uint32_t>(FScratch.Size());
+    step.Records.insert(step.Records.end(), FScratch.Memory(), FScratch.Memory() + FScratch.Size());
     if (const auto it = kept.find(place.Obj); it != kept.end()) {
       entry.Other = it->second;
       step.Before[static_cast<std::size_t>(it->second)].Other = Integer(step.After.size()) - 1;
@@ -235,7 +242,8 @@ TChangeJournal::TStep TChangeJournal::Commit(bool* Lost) {
     return {};
   }
   TStep step = Diff();
-  if (TakeOrder(step.Before, step.After)) {
+  step.Records.shrink_to_fit();
+  if (TakeOrder(step.Before, step.After, step)) {
     FCounters = step.CountersAfter;
     FTouched.clear();
     // A follower told in an earlier step is told again in the next, so that it is touched again.
@@ -252,7 +260,8 @@ TChangeJournal::TStep TChangeJournal::Commit(bool* Lost) {
 // freed, and the objects of To take their places (first first): the objects that stay keep their
 // order, so each place is the one recorded. Links resolve among the objects put back, the masters
 // the kept ones had and, failing those, the whole drawing.
-void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TEntry>& To, const TCounters& Counters) {
+void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TEntry>& To, const TStep& Step,
+                           const TCounters& Counters) {
   struct TApplying {
     bool& Flag;
     explicit TApplying(bool& F) : Flag(F) { Flag = true; }
@@ -307,7 +316,7 @@ void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TE
   for (std::size_t k = 0; k < To.size(); ++k) {
     const TEntry& entry = To[k];
     TMemoryStream stream;
-    stream.WriteBuffer(entry.Record.data(), static_cast<Integer>(entry.Record.size()));
+    stream.WriteBuffer(Step.Record(entry), static_cast<Integer>(entry.Length));
     stream.SetPosition(0);
     const SmallInt toolID = stream.ReadSmallInt();
     TpwObject* obj = entry.Other >= 0 ? taken[static_cast<std::size_t>(entry.Other)] : nullptr;
@@ -343,7 +352,7 @@ void TChangeJournal::Apply(const std::vector<TEntry>& From, const std::vector<TE
     layer->IncludeObject(placed[k]);
     placed[k]->Changed();
   }
-  const bool fits = TakeOrder(From, To);
+  const bool fits = TakeOrder(From, To, Step);
   FCounters = Counters;
   FTouched.clear();
   FModule.ForgetTold();

@@ -17,12 +17,14 @@
 class TChangeJournal {
 public:
   // An object at one end of a step: its layer (from 0), its place in the layer (nil entries not
-  // counted), its record, and its entry at the other end (-1 where it exists at this end only).
+  // counted), its entry at the other end (-1 where it exists at this end only), and where its
+  // record lies in the step's Records.
   struct TEntry {
     Integer Layer = 0;
     Integer Index = 0;
     Integer Other = -1;
-    std::vector<Byte> Record;
+    std::uint32_t Length = 0;
+    std::size_t Offset = 0;
   };
   // Entries by layer, then by place.
   struct TStep {
@@ -30,6 +32,8 @@ public:
     TCounters CountersAfter;
     std::vector<TEntry> Before;
     std::vector<TEntry> After;
+    std::vector<Byte> Records;
+    const Byte* Record(const TEntry& Entry) const { return Records.data() + Entry.Offset; }
     bool Empty() const;
     std::size_t MemoryUsed() const;
   };
@@ -80,8 +84,8 @@ public:
   bool Changed();
   // Takes the document from the step's end back to its start, and forward again. The document
   // must stand exactly at the end it is taken from, with nothing committed since.
-  void Undo(const TStep& Step) { Apply(Step.After, Step.Before, Step.CountersBefore); }
-  void Redo(const TStep& Step) { Apply(Step.Before, Step.After, Step.CountersAfter); }
+  void Undo(const TStep& Step) { Apply(Step.After, Step.Before, Step, Step.CountersBefore); }
+  void Redo(const TStep& Step) { Apply(Step.Before, Step.After, Step, Step.CountersAfter); }
 
   // Bytes of the records kept of the drawing as it stands.
   std::size_t MemoryUsed() const;
@@ -99,14 +103,12 @@ private:
     std::size_t Offset;
     std::uint32_t Length;
   };
-  void Apply(const std::vector<TEntry>& From, const std::vector<TEntry>& To, const TCounters& Counters);
-  bool TakeOrder(const std::vector<TEntry>& Gone, const std::vector<TEntry>& Came);
-  bool TakeOrder(Integer Layer, const std::vector<Integer>& Gone, const std::vector<const TEntry*>& Came);
+  void Apply(const std::vector<TEntry>& From, const std::vector<TEntry>& To, const TStep& Step, const TCounters& Counters);
+  bool TakeOrder(const std::vector<TEntry>& Gone, const std::vector<TEntry>& Came, const TStep& Step);
+  bool TakeOrder(Integer Layer, const std::vector<Integer>& Gone, const std::vector<const TEntry*>& Came, const TStep& Step);
   void TakeRescaled();
-  std::vector<Byte> RecordOf(TpwObject* Obj);
   TKept Keep(TpwObject* Obj, const Byte* Record, std::size_t Length);
   TKept KeepRecordOf(TpwObject* Obj);
-  std::vector<Byte> KeptRecord(const TKept& Kept) const;
   void Discard(const TKept& Kept) { FGarbage += Kept.Length; }
   void CompactIfWasteful();
 
