@@ -97,6 +97,9 @@ bool TChangeJournal::TakeOrder(Integer Layer, const std::vector<Integer>& Gone, 
 
 // Both lists run by layer, then by place.
 bool TChangeJournal::TakeOrder(const std::vector<TEntry>& Gone, const std::vector<TEntry>& Came, const TStep& Step) {
+  std::size_t coming = 0;
+  for (const TEntry& entry : Came) coming += entry.Length;
+  if (FArena.capacity() - FArena.size() < coming) FArena.reserve(FArena.size() + FArena.size() / 8 + coming);
   const Integer layers = std::max<Integer>(FModule.LayerCount(), static_cast<Integer>(FOrder.size()));
   std::size_t g = 0, c = 0;
   bool fits = true;
@@ -233,7 +236,11 @@ TChangeJournal::TStep TChangeJournal::Diff() {
   return step;
 }
 
-bool TChangeJournal::Changed() { return FValid && !FTouched.empty() && !Diff().Empty(); }
+// New numbers drawn tell a change without a look at the records.
+bool TChangeJournal::Changed() {
+  if (!FValid || FTouched.empty()) return false;
+  return FModule.Counters() != FCounters || !Diff().Empty();
+}
 
 TChangeJournal::TStep TChangeJournal::Commit(bool* Lost) {
   if (Lost != nullptr) *Lost = !FValid;
