@@ -271,6 +271,25 @@ void PressAndDrag(Program& P, TPoint From, TPoint To) {
   P.Paint();
 }
 
+// A press on the marked node, which starts a drag: the node, its pipes and labels are taken
+// up and drawn as outlines.
+void DragStart(benchmark::State& state) {
+  Program& p = TheProgram();
+  const TPoint at = MarkedNodeInView(p);
+  const HWND box = p.Box()->Handle();
+  p.Paint();
+  for (auto _ : state) {
+    InjectMousePress(box, TInjectedButton::Left, at);
+    p.Paint();
+    state.PauseTiming();
+    if (!p.form->MarkMove1->HasState(tsMoving)) state.SkipWithError("no drag started");
+    InjectMouseRelease(box, TInjectedButton::Left, at);
+    p.Paint();
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(DragStart)->Unit(benchmark::kMillisecond)->Iterations(10)->Repetitions(3);
+
 // One mouse step of dragging the marked node and what follows it, to and fro by three pixels.
 void DragStep(benchmark::State& state) {
   Program& p = TheProgram();

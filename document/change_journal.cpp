@@ -118,16 +118,27 @@ bool TChangeJournal::TakeOrder(const std::vector<TEntry>& Gone, const std::vecto
   return fits && g == Gone.size() && c == Came.size();
 }
 
+// A record measured anew mostly keeps its length (a size is a number of fixed width): it is
+// written over the old one then.
 void TChangeJournal::TakeRescaled() {
-  std::unordered_set<const TpwObject*> rescaled(FRescaled.begin(), FRescaled.end());
-  FRescaled.clear();
+  std::unordered_set<const TpwObject*> rescaled;
+  rescaled.reserve(FRescaled.size());
+  rescaled.insert(FRescaled.begin(), FRescaled.end());
+  FRescaled = {};
   for (std::vector<TKept>& order : FOrder)
     for (TKept& kept : order) {
       // Only objects that stood at the step's start have a record of then; those the step
       // touched keep it.
       if (!rescaled.contains(kept.Obj) || FTouched.contains(kept.Obj)) continue;
-      Discard(kept);
-      kept = KeepRecordOf(kept.Obj);
+      FScratch.SetSize(0);
+      kept.Obj->ReadWrite(&FScratch, smSave);
+      const std::size_t length = static_cast<std::size_t>(FScratch.Size());
+      if (length == kept.Length) {
+        std::copy_n(FScratch.Memory(), length, FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset));
+      } else {
+        Discard(kept);
+        kept = Keep(kept.Obj, FScratch.Memory(), length);
+      }
     }
   CompactIfWasteful();
 }
