@@ -1,6 +1,7 @@
 #include "document/change_journal.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <unordered_set>
@@ -189,15 +190,18 @@ TChangeJournal::TStep TChangeJournal::Diff() {
   step.CountersBefore = FCounters;
   step.CountersAfter = FModule.Counters();
   if (FTouched.empty()) return step;
-  // A step touches few of many objects: one bit of each touched address lets most others pass
-  // without a lookup.
-  std::uint64_t bits = 0;
+  // A step touches few of many objects: one of 1024 bits for each touched address lets most
+  // others pass without a lookup.
+  std::array<std::uint64_t, 16> bits{};
   auto bit = [](const TpwObject* Obj) {
-    const auto a = reinterpret_cast<std::uintptr_t>(Obj);
-    return std::uint64_t{1} << ((a >> 4 ^ a >> 10) & 63);
+    const auto a = reinterpret_cast<std::uintptr_t>(Obj) >> 4;
+    return static_cast<std::size_t>((a ^ a >> 10) & 1023);
   };
-  for (const auto& [obj, died] : FTouched) bits |= bit(obj);
-  auto touched = [&](const TpwObject* Obj) { return (bits & bit(Obj)) != 0 && FTouched.contains(Obj); };
+  for (const auto& [obj, died] : FTouched) bits[bit(obj) >> 6] |= std::uint64_t{1} << (bit(obj) & 63);
+  auto touched = [&](const TpwObject* Obj) {
+    const std::size_t b = bit(Obj);
+    return (bits[b >> 6] >> (b & 63) & 1) != 0 && FTouched.contains(Obj);
+  };
   std::vector<TPlace> before;
   for (std::size_t l = 0; l < FOrder.size(); ++l) {
     const std::vector<TKept>& order = FOrder[l];
