@@ -1099,3 +1099,51 @@ TEST_F(DuctorTest, AChangeOfScaleIsNoUndoStepNorPartOfTheNext) {
   EXPECT_EQ(All<TPipeObj>().size(), 2u) << "the second chain undone, with no step for the zoom before it";
   std::remove(path.c_str());
 }
+
+// Viewing is not changing: after an open, zooming by the wheel and the scale menu, fitting and
+// exporting leave the drawing unchanged in the user's eyes, and the next open asks nothing.
+TEST_F(DuctorTest, ViewingAnOpenedDrawingLeavesItUnchanged) {
+  const std::string path = testing::TempDir() + "ductor_viewing.rhr";
+  DrawChain({{100, 100}, {300, 100}, {300, 250}});
+  Saved(path);
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(Menu({"File", "open"}));
+  ASSERT_FALSE(form->Modified());
+  dialogs.OnForm = [](TForm&) { return mrOk; };
+  const struct {
+    const char* What;
+    std::function<void()> View;
+  } views[] = {
+      {"two wheel steps",
+       [&] {
+         InjectMouseWheel(Box(), {200, 150}, 120);
+         ProcessMessages();
+         InjectMouseWheel(Box(), {200, 150}, 120);
+         ProcessMessages();
+       }},
+      {"a scale from the menu", [&] { Menu({"View", "Scales", "1/5000"}); }},
+      {"Full Screen", [&] { Menu({"View", "Scales", "Full Screen"}); }},
+      {"a PNG export",
+       [&] {
+         dialogs.FileAnswer = testing::TempDir() + "ductor_viewing.png";
+         Menu({"File", "Export PNG..."});
+       }},
+      {"a PDF export",
+       [&] {
+         dialogs.FileAnswer = testing::TempDir() + "ductor_viewing.pdf";
+         Menu({"File", "Export PDF..."});
+       }},
+  };
+  for (const auto& view : views) {
+    view.View();
+    ProcessMessages();
+    EXPECT_FALSE(form->Modified()) << view.What;
+  }
+  dialogs.Messages.clear();
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(Menu({"File", "open"}));
+  EXPECT_TRUE(dialogs.Messages.empty()) << "nothing to save before the open";
+  std::remove(path.c_str());
+  std::remove((testing::TempDir() + "ductor_viewing.png").c_str());
+  std::remove((testing::TempDir() + "ductor_viewing.pdf").c_str());
+}
