@@ -313,6 +313,7 @@ TpwObject* TpwDataMod::FindObjectByKey(Word ToolID, LongWord Number) {
     if (!FLinkIndex) {
       // The first object of each key, as the search below would find it.
       FLinkIndex = std::make_unique<std::unordered_map<std::uint64_t, TpwObject*>>();
+      FLinkIndex->reserve(static_cast<std::size_t>(GetObjectCount()));
       FModuleState |= msAllLayers;
       ForEachObject(nullptr, [this](TpwObject* Obj, void*) {
         FLinkIndex->emplace(LinkIndexKey(Obj->GetToolID(), Obj->ID()), Obj);

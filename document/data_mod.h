@@ -234,6 +234,9 @@ protected:
   void WriteCounters(TStream& Stream);
   // Resolves the pending master references of a freshly read layer.
   void LinkObjects(TpwLayer& Layer);
+  // Resolves the pending master references of all the layers of a freshly read body: the
+  // objects are looked up by key in one table for all of them.
+  void LinkObjects(const std::vector<TpwLayer*>& Layers);
   // Repaints the old and the new drawing and drops the selection after a successful load.
   void DocumentReplaced(const TRect& OldExtent);
 
@@ -260,8 +263,8 @@ private:
   // The objects whose notice went round all layers since the indexes last changed (Epoch).
   std::unordered_set<const TpwObject*> FTold;
   std::uint64_t FToldEpoch = 0;
-  // Empties FTold. Clearing a set costs its buckets, however few it holds: a set that a long
-  // chain made large is let go instead, and an empty one is left alone.
+  // Empties FTold. Clearing a set costs all its buckets, however few entries it holds: a set that
+  // a long chain made large is let go instead, and an empty one is left alone.
   void ForgetTold();
   // Whether the last guarded load replaced the document.
   bool FBodyRead = true;

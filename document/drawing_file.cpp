@@ -331,8 +331,9 @@ void TpwDataMod::WriteCounters(TStream& Stream) {
 
 // Masters are found through the data module, so the new layer must already be the document's
 // when this runs.
-void TpwDataMod::LinkObjects(TpwLayer& Layer) {
-  Layer.ExcludeState(lsExtentStale);
+void TpwDataMod::LinkObjects(TpwLayer& Layer) { LinkObjects(std::vector<TpwLayer*>{&Layer}); }
+
+void TpwDataMod::LinkObjects(const std::vector<TpwLayer*>& Layers) {
   struct TLinking {
     TpwDataMod& Module;
     explicit TLinking(TpwDataMod& M) : Module(M) { Module.FLinking = true; }
@@ -341,11 +342,14 @@ void TpwDataMod::LinkObjects(TpwLayer& Layer) {
       Module.FLinkIndex.reset();
     }
   } linking(*this);
-  Layer.ForEach(nullptr, [](TpwObject* Obj, void*) {
-    if (Obj->HasFlag(ofLinkPending)) Obj->ReadWrite(nullptr, smLink);
-    ReportStep(0);
-  });
-  Layer.InvalidateExtent();
+  for (TpwLayer* layer : Layers) {
+    layer->ExcludeState(lsExtentStale);
+    layer->ForEach(nullptr, [](TpwObject* Obj, void*) {
+      if (Obj->HasFlag(ofLinkPending)) Obj->ReadWrite(nullptr, smLink);
+      ReportStep(0);
+    });
+    layer->InvalidateExtent();
+  }
 }
 
 // The old and the new drawing may differ anywhere, so both areas are repainted; the selection

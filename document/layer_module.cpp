@@ -554,7 +554,9 @@ void TLayerModule::ReadBody(TStream& Stream) {
   std::unique_ptr<TLayerList> oldLayers = std::exchange(FLayers, std::move(newLayers));
   try {
     Counters() = std::move(counters);
-    for (Integer i = 0; i < Count(); ++i) LinkObjects(*FLayers->Layer(i));
+    std::vector<TpwLayer*> layers;
+    for (Integer i = 0; i < Count(); ++i) layers.push_back(FLayers->Layer(i));
+    LinkObjects(layers);
   } catch (...) {
     FLayers = std::move(oldLayers);
     throw;
