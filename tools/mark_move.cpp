@@ -1,5 +1,8 @@
 #include "tools/mark_move.h"
 
+#include <algorithm>
+#include <vector>
+
 #include "document/data_mod.h"
 #include "geometry/process_state.h"
 #include "objects/object_base.h"
@@ -45,6 +48,7 @@ void TMarkMove::BoxLoaded() {
 }
 
 void TMarkMove::Terminate() {
+  if (FBanding) EndBand(false);
   TSaveTool::Terminate();
   UnselectAll();
 }
@@ -101,6 +105,12 @@ TMarkMove::TDelayResult TMarkMove::DelayCheck() {
 // --- mouse ----------------------------------------------------------------------------------
 
 void TMarkMove::MouseMove(TShiftState Shift, const TPoint& P) {
+  if (FBanding) {
+    HideBand();
+    FBandEnd = P;
+    ShowBand();
+    return;
+  }
   if (HasState(tsMoving)) {
     DragStep(Shift, P);
   } else {
@@ -128,9 +138,19 @@ void TMarkMove::MouseDown(TShiftState Shift, const TPoint& P) {
   }
   FPressTime = 0;
   if (!Shift.Contains(ssShift)) UnselectAll();
+  if (FBandSelect) {
+    // The band shows from the first move: the selection let go above is repainted first.
+    FBanding = true;
+    FBandShown = false;
+    FBandStart = FBandEnd = P;
+  }
 }
 
 void TMarkMove::MouseUp(TShiftState Shift, const TPoint& P) {
+  if (FBanding) {
+    EndBand(true);
+    return;
+  }
   FPressTime = 0;
   if (HasState(tsMoving)) EndDrag(Shift, P);
 }
@@ -141,7 +161,15 @@ void TMarkMove::DblClick(TShiftState, const TPoint&) {
   if (TpwObject* found = FoundObject(); found != nullptr && OnObjectDblClick) OnObjectDblClick(found);
 }
 
+bool TMarkMove::KeyDown(Word& Key, TShiftState) {
+  if (Key != VK_ESCAPE || !FBanding) return false;
+  EndBand(false);
+  Key = 0;
+  return true;
+}
+
 void TMarkMove::MouseDownR(TShiftState Shift, const TPoint& P) {
+  if (FBanding) EndBand(false);
   if (HasState(tsMoving)) {
     EndDrag(Shift, P);
     return;
@@ -161,6 +189,88 @@ void TMarkMove::ForEachSelected(const std::function<void(TpwObject*)>& Action) {
   TCapList* selected = SelectedList();
   if (selected == nullptr) return;
   for (Integer i = 0; i < selected->Count(); ++i) Action(selected->Objects(i));
+}
+
+void TMarkMove::ShowBand() {
+  TCustomDrawBox* box = DrawForm();
+  if (box == nullptr) return;
+  PrepareXorCanvas();
+  TCanvas* canvas = box->Canvas();
+  SetWindowOrgEx(canvas->Handle(), 0, 0, nullptr);
+  canvas->Rectangle(FBandStart.X, FBandStart.Y, FBandEnd.X, FBandEnd.Y);
+  FBandShown = true;
+}
+
+// The band goes by a repaint of its four sides, not by drawing it again: a paint since it was
+// drawn (the box's own, or another window's) may have covered part of it.
+void TMarkMove::HideBand() {
+  TCustomDrawBox* box = DrawForm();
+  if (!FBandShown || box == nullptr || !box->HandleAllocated()) return;
+  FBandShown = false;
+  HDC dc = box->Canvas()->Handle();
+  SetWindowOrgEx(dc, 0, 0, nullptr);
+  TPoint corners[2] = {FBandStart, FBandEnd};
+  LPtoDP(dc, corners, 2);
+  const Integer left = std::min(corners[0].X, corners[1].X), right = std::max(corners[0].X, corners[1].X);
+  const Integer top = std::min(corners[0].Y, corners[1].Y), bottom = std::max(corners[0].Y, corners[1].Y);
+  constexpr Integer Reach = 2;
+  const TRect sides[] = {{left - Reach, top - Reach, right + Reach, top + Reach},
+                         {left - Reach, bottom - Reach, right + Reach, bottom + Reach},
+                         {left - Reach, top - Reach, left + Reach, bottom + Reach},
+                         {right - Reach, top - Reach, right + Reach, bottom + Reach}};
+  for (const TRect& side : sides) {
+    InvalidateRect(box->Handle(), &side, true);
+    UpdateWindow(box->Handle());
+  }
+}
+
+// Shown objects that the search would find and whose margin bounds lie inside the band; a band
+// that never showed (a click on open ground) selects nothing.
+void TMarkMove::EndBand(bool Select) {
+  FBanding = false;
+  if (!FBandShown) return;
+  HideBand();
+  TpwDataMod* module = DataModule();
+  if (!Select || module == nullptr) return;
+  TRect band{std::min(FBandStart.X, FBandEnd.X), std::min(FBandStart.Y, FBandEnd.Y),
+             std::max(FBandStart.X, FBandEnd.X), std::max(FBandStart.Y, FBandEnd.Y)};
+  std::vector<TpwObject*> inside;
+  module->ForEachObjectIn(band, nullptr, [&](TpwObject* obj, void*) {
+    TRect r;
+    obj->MarginBounds(r);
+    if (r.Left >= band.Left && r.Right <= band.Right && r.Top >= band.Top && r.Bottom <= band.Bottom && Findable(obj))
+      inside.push_back(obj);
+  });
+  SelectObjects(inside);
+}
+
+bool TMarkMove::Findable(TpwObject* Obj) {
+  const TCustomGenerator* generator = Obj->Generator();
+  return Obj->IsShown() && (generator == nullptr || !generator->HasOption(goDontFind)) && AcceptObject(Obj);
+}
+
+void TMarkMove::SelectObjects(const std::vector<TpwObject*>& Objects) {
+  TpwDataMod* module = DataModule();
+  if (Objects.empty() || module == nullptr) return;
+  for (TpwObject* obj : Objects) obj->SelectWith(0);
+  TCapList* selected = SelectedList();
+  if (Objects.size() == 1 && selected != nullptr && selected->Count() == 1) {
+    Objects[0]->ShowHandles(true);
+    Objects[0]->ShowMark();
+  } else {
+    module->MarkObject(nullptr);
+  }
+}
+
+void TMarkMove::SelectAll() {
+  TpwDataMod* module = DataModule();
+  if (module == nullptr) return;
+  std::vector<TpwObject*> all;
+  module->ForEachObject(nullptr, [&](TpwObject* obj, void*) {
+    if (Findable(obj)) all.push_back(obj);
+  });
+  UnselectAll();
+  SelectObjects(all);
 }
 
 void TMarkMove::MarkOne(TpwObject* Obj) {

@@ -4,6 +4,8 @@
 // bottom-most), marks it on a press, and drags the selection with its followers as
 // exclusive-or outlines, resizing or rotating instead when the press found a grip.
 
+#include <vector>
+
 #include "platform/core/system.h"
 #include "tools/mouse_tool.h"
 
@@ -24,6 +26,14 @@ public:
   TColor MarkColor() const;
   void SetMarkColor(TColor Value);
   TPoint LastPos() const { return FLastPos; }
+  // A press on open ground and a drag draw a band; when it is let go, the objects wholly inside
+  // it are selected (added to the selection with Shift). Escape takes the band back. Off unless
+  // the application switches it on.
+  bool BandSelect() const { return FBandSelect; }
+  void SetBandSelect(bool Value) { FBandSelect = Value; }
+  bool Banding() const { return FBanding; }
+  // Selects and marks every shown object the tool could find.
+  void SelectAll();
   LongWord PressTime() const { return FPressTime; }
 
   TObjectEvent OnObjectClick;
@@ -44,6 +54,7 @@ public:
   void MouseMove(TShiftState Shift, const TPoint& P) override;
   void DblClick(TShiftState Shift, const TPoint& P) override;
   void MouseDownR(TShiftState Shift, const TPoint& P) override;
+  bool KeyDown(Word& Key, TShiftState Shift) override;
   void AutoScrollStep(const TPoint& P, const TScrollStep& ScrollStep) override;
 
 private:
@@ -61,10 +72,24 @@ private:
   void EndDrag(TShiftState Shift, const TPoint& P);
   void ForEachSelected(const std::function<void(TpwObject*)>& Action);
   void UnselectAll();
+  // The band between FBandStart and FBandEnd, drawn (exclusive or) and taken away.
+  void ShowBand();
+  void HideBand();
+  // Ends the band; with Select, the objects inside it join the selection.
+  void EndBand(bool Select);
+  // Whether a press could find Obj: shown, findable and accepted.
+  bool Findable(TpwObject* Obj);
+  // Adds Objects to the selection and marks them, with handles when one alone is selected.
+  void SelectObjects(const std::vector<TpwObject*>& Objects);
 
   bool FHidePicture = true;
   Integer FDelay = 0;
   TColor FMarkColor = clRed;
   TPoint FLastPos;
   LongWord FPressTime = 0;
+  bool FBandSelect = false;
+  bool FBanding = false;
+  bool FBandShown = false;
+  TPoint FBandStart;
+  TPoint FBandEnd;
 };

@@ -83,9 +83,11 @@ void TForm1::BuildDrawing() {
   app->SetVersionBuild(8);
   pwDrawbox1->SetScrollAnchor(false);
   pwDrawbox1->SetNavigation(true);
-  // Labels go through the clipboard with the usual keys (the program has no menu for them).
+  // Labels go through the clipboard with the usual keys (the program has no menu for them);
+  // Ctrl+A selects them all and Delete deletes the selection.
   pwDrawbox1->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
-    if (Shift != TShiftState{ssCtrl} || (Key != 'C' && Key != 'X' && Key != 'V')) return;
+    const bool ctrl = Shift == TShiftState{ssCtrl} && (Key == 'C' || Key == 'X' || Key == 'V' || Key == 'A');
+    if (!ctrl && !(Shift == TShiftState{} && Key == VK_DELETE)) return;
     // While the select tool drags, the labels it carries are hidden until the button goes up.
     if (MarkMove1->HasState(tsMoving)) {
       MessageBeep(0);
@@ -95,6 +97,10 @@ void TForm1::BuildDrawing() {
     if (Key == 'C') CopySelected(*pwDrawbox1);
     else if (Key == 'X') CutSelected(*pwDrawbox1);
     else if (Key == 'V') PasteObjects(*pwDrawbox1);
+    else if (Key == 'A') {
+      pwDrawbox1->ActivateDefaultTool();
+      MarkMove1->SelectAll();
+    } else if (Key == VK_DELETE) pwDrawbox1->DataModule()->DeleteSelected();
     else return;
     Key = 0;
   };
@@ -165,6 +171,7 @@ void TForm1::BuildDrawing() {
   MarkMove1->SetCursor(crDefault);
   MarkMove1->SetDelay(0);
   MarkMove1->SetFindLines(10);
+  MarkMove1->SetBandSelect(true);
 
   pwScales1 = new TpwScales(this);
   pwScales1->SetName("pwScales1");

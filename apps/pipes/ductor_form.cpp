@@ -70,6 +70,11 @@ void TForm2::BuildMenu() {
   Copy1->SetShortCut(ShortCut('C', {ssCtrl}));
   Paste1 = Item(this, edit, "Paste", [this](TObject* S) { Paste1Click(S); });
   Paste1->SetShortCut(ShortCut('V', {ssCtrl}));
+  Item(this, edit, "-");
+  SelectAll1 = Item(this, edit, "Select All", [this](TObject* S) { SelectAll1Click(S); });
+  SelectAll1->SetShortCut(ShortCut('A', {ssCtrl}));
+  Delete1 = Item(this, edit, "Delete", [this](TObject* S) { Delete1Click(S); });
+  Delete1->SetShortCut(ShortCut(VK_DELETE, {}));
   TMenuItem* view = Item(this, MainMenu1->Items(), "View");
   TMenuItem* scales = Item(this, view, "Scales");
   auto full = [this](TObject* S) { Full1Click(S); };
@@ -268,6 +273,7 @@ void TForm2::BuildDrawing() {
   MarkMove1->SetCursor(crDefault);
   MarkMove1->SetDelay(0);
   MarkMove1->SetFindLines(10);
+  MarkMove1->SetBandSelect(true);
   MarkMove1->OnActivate = [this](TObject* S) { MarkMove1Activate(S); };
   MarkMove1->OnTerminate = [this](TObject* S) { MarkMove1Terminate(S); };
   MarkMove1->OnObjectDblClick = [this](TpwObject* O) { MarkMove1ObjectDblClick(O); };
@@ -335,6 +341,18 @@ void TForm2::PipeTerminate(TObject*) {
 void TForm2::MarkMove1Activate(TObject*) { DelBtn->SetVisible(true); }
 void TForm2::MarkMove1Terminate(TObject*) { DelBtn->SetVisible(false); }
 void TForm2::DelBtnClick(TObject*) { pwDrawbox1->DataModule()->DeleteSelected(); }
+
+void TForm2::SelectAll1Click(TObject*) {
+  if (RefusedWhileDragging()) return;
+  pwDrawbox1->ActivateDefaultTool();
+  MarkMove1->SelectAll();
+}
+
+// As the Del button does, whichever tool is active.
+void TForm2::Delete1Click(TObject* Sender) {
+  if (RefusedWhileDragging()) return;
+  DelBtnClick(Sender);
+}
 
 void TForm2::PipeObjectSetClass(TCapClass& NewObjectClass) { NewObjectClass = TPipeObj::StaticClass(); }
 

@@ -101,6 +101,8 @@ public:
   // Reservoirs and tanks of imported EPANET networks: blue squares with their labels.
   TpwPoints* Source = nullptr;
   TMenuItem* Undo1 = nullptr;
+  TMenuItem* SelectAll1 = nullptr;
+  TMenuItem* Delete1 = nullptr;
   TMenuItem* Redo1 = nullptr;
   TMenuItem* Cut1 = nullptr;
   TMenuItem* Copy1 = nullptr;
@@ -141,6 +143,8 @@ public:
   // file cannot be read, and the drawing stays.
   bool ImportEpanet(const std::string& FileName);
   void Undo1Click(TObject* Sender);
+  void SelectAll1Click(TObject* Sender);
+  void Delete1Click(TObject* Sender);
   void Cut1Click(TObject* Sender);
   void Copy1Click(TObject* Sender);
   void Paste1Click(TObject* Sender);

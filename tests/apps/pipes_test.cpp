@@ -1147,3 +1147,78 @@ TEST_F(DuctorTest, ViewingAnOpenedDrawingLeavesItUnchanged) {
   std::remove((testing::TempDir() + "ductor_viewing.png").c_str());
   std::remove((testing::TempDir() + "ductor_viewing.pdf").c_str());
 }
+
+// A band drawn from open ground selects what lies wholly inside it (Shift adds), Escape takes the
+// band back, Ctrl+A selects everything and the Delete key deletes the selection as Del does; the
+// band leaves no trace in the box, even where a paint came between its steps.
+TEST_F(DuctorTest, ABandCtrlAAndTheDeleteKeySelectAndDelete) {
+  DrawChain({{100, 100}, {300, 100}, {300, 250}});
+  auto selected = [&] {
+    std::set<TpwObject*> objects;
+    const TCapList* list = form->DataMod->SelectedList();
+    for (Integer i = 0; i < list->Count(); ++i)
+      if (TpwObject* obj = list->Objects(i); obj->Creator() == form->Node || obj->Creator() == form->Pipe)
+        objects.insert(obj);
+    return objects;
+  };
+  TPipeObj* first = nullptr;
+  TPipeObj* second = nullptr;
+  for (TPipeObj* pipe : All<TPipeObj>()) (pipe->GetEndMaster()->GetY() == pipe->GetMaster()->GetY() ? first : second) = pipe;
+  ASSERT_TRUE(first != nullptr && second != nullptr);
+  auto band = [&](TPoint From, TPoint To, WPARAM Keys) {
+    Move(From);
+    InjectMousePress(Box(), TInjectedButton::Left, From, Keys);
+    ProcessMessages();
+    InjectMouseMove(Box(), {(From.X + To.X) / 2, (From.Y + To.Y) / 2}, MK_LBUTTON | Keys);
+    ProcessMessages();
+    InjectMouseMove(Box(), To, MK_LBUTTON | Keys);
+    ProcessMessages();
+  };
+  auto release = [&](TPoint At, WPARAM Keys) {
+    InjectMouseRelease(Box(), TInjectedButton::Left, At, Keys);
+    ProcessMessages();
+  };
+
+  band({280, 230}, {320, 270}, 0);
+  EXPECT_GT(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0) << "the band shows (and is painted over)";
+  InjectMouseMove(Box(), {330, 280}, MK_LBUTTON);
+  ProcessMessages();
+  release({330, 280}, 0);
+  EXPECT_EQ(selected(), std::set<TpwObject*>{second->GetEndMaster()});
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+
+  band({80, 70}, {330, 140}, 0);
+  release({330, 140}, 0);
+  EXPECT_EQ(selected(), (std::set<TpwObject*>{first, first->GetMaster(), first->GetEndMaster()}))
+      << "the press let the last node go";
+  band({280, 230}, {330, 280}, MK_SHIFT);
+  release({330, 280}, MK_SHIFT);
+  EXPECT_EQ(selected(), (std::set<TpwObject*>{first, first->GetMaster(), first->GetEndMaster(), second->GetEndMaster()}))
+      << "Shift adds the last node";
+
+  band({80, 70}, {330, 280}, 0);
+  InjectKey(Box(), VK_ESCAPE, true);
+  InjectKey(Box(), VK_ESCAPE, false);
+  ProcessMessages();
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0) << "Escape takes the band back";
+  release({330, 280}, 0);
+  EXPECT_EQ(selected(), std::set<TpwObject*>{}) << "the press let the selection go, and the band selects nothing";
+
+  band({80, 70}, {330, 140}, 0);
+  release({330, 140}, 0);
+  const std::vector<Byte> drawn = Body();
+  InjectKey(Box(), VK_DELETE, true);
+  InjectKey(Box(), VK_DELETE, false);
+  ProcessMessages();
+  ASSERT_EQ(All<TPipeObj>(), std::vector<TPipeObj*>{second}) << "the first pipe deleted; its nodes stay with the second";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+  CtrlKey('Z');
+  EXPECT_EQ(Body(), drawn) << "the deletion is a step";
+
+  CtrlKey('A');
+  EXPECT_EQ(selected().size(), 5u) << "two pipes and three nodes";
+  InjectKey(Box(), VK_DELETE, true);
+  InjectKey(Box(), VK_DELETE, false);
+  ProcessMessages();
+  EXPECT_TRUE(All<TpwObject>().empty());
+}

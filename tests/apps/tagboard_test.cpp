@@ -274,3 +274,42 @@ TEST_F(TagboardTest, ZoomedFarOutTheRulersThinTheirTicksAndZoomingOutStops) {
 }
 
 }  // namespace
+
+// A band from open ground selects the labels wholly inside it and leaves no trace; the Delete
+// key deletes the selection, and Ctrl+A selects every label and ruler.
+TEST_F(TagboardTest, ABandCtrlAAndTheDeleteKeySelectAndDelete) {
+  Place(form->Button1, {150, 100});
+  Place(form->Button2, {350, 120});
+  Place(form->Button3, {250, 250});
+  const auto labels = All<TLabelObj>();
+  ASSERT_EQ(labels.size(), 3u);
+  InjectMouseMove(Box(), {60, 50});
+  ProcessMessages();
+  InjectMousePress(Box(), TInjectedButton::Left, {60, 50});
+  ProcessMessages();
+  InjectMouseMove(Box(), {300, 120}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseMove(Box(), {480, 180}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseRelease(Box(), TInjectedButton::Left, {480, 180});
+  ProcessMessages();
+  const TCapList* selected = form->tpwDataModule1->SelectedList();
+  ASSERT_EQ(selected->Count(), 2);
+  EXPECT_TRUE(labels[0]->IsSelected() && labels[1]->IsSelected());
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+
+  InjectKey(Box(), VK_DELETE, true);
+  InjectKey(Box(), VK_DELETE, false);
+  ProcessMessages();
+  ASSERT_EQ(All<TLabelObj>().size(), 1u);
+  EXPECT_EQ(All<TLabelObj>()[0], labels[2]);
+
+  CtrlKey('A');
+  EXPECT_EQ(form->tpwDataModule1->SelectedList()->Count(), 3) << "the label and the two rulers";
+  InjectKey(Box(), VK_DELETE, true);
+  InjectKey(Box(), VK_DELETE, false);
+  ProcessMessages();
+  EXPECT_TRUE(All<TLabelObj>().empty());
+  EXPECT_EQ(All<TScaleObj>().size(), 2u) << "rulers refuse to go";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+}
