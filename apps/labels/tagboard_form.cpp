@@ -86,6 +86,12 @@ void TForm1::BuildDrawing() {
   // Labels go through the clipboard with the usual keys (the program has no menu for them);
   // Ctrl+A selects them all and Delete deletes the selection.
   pwDrawbox1->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
+    // Escape returns from a label tool to selecting.
+    if (Key == VK_ESCAPE && Shift == TShiftState{} && pwDrawbox1->ActiveTool() != MarkMove1) {
+      pwDrawbox1->ActivateDefaultTool();
+      Key = 0;
+      return;
+    }
     const bool ctrl = Shift == TShiftState{ssCtrl} && (Key == 'C' || Key == 'X' || Key == 'V' || Key == 'A');
     if (!ctrl && !(Shift == TShiftState{} && Key == VK_DELETE)) return;
     // While the select tool drags, the labels it carries are hidden until the button goes up.

@@ -179,6 +179,11 @@ void TForm2::BuildDrawing() {
   // The box keeps every key while it has the focus; the menu's shortcuts are passed on here.
   pwDrawbox1->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
     if (MainMenu1->IsShortCut(Key, Shift)) Key = 0;
+    // Escape ends a chain and returns to selecting (the select tool's own Escape takes a band back).
+    if (Key == VK_ESCAPE && pwDrawbox1->ActiveTool() != MarkMove1) {
+      pwDrawbox1->ActivateDefaultTool();
+      Key = 0;
+    }
   };
   pwDrawbox1->SetParent(this);
 

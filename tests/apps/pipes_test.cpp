@@ -1222,3 +1222,18 @@ TEST_F(DuctorTest, ABandCtrlAAndTheDeleteKeySelectAndDelete) {
   ProcessMessages();
   EXPECT_TRUE(All<TpwObject>().empty());
 }
+
+// Escape ends a chain where it stands, takes the rubber band away and returns to selecting.
+TEST_F(DuctorTest, EscapeEndsAChainAndReturnsToSelecting) {
+  InjectClick(*form->PipesBtn);
+  Click({100, 100});
+  Click({300, 100});
+  Move({300, 250});
+  ASSERT_NE(form->pwDrawbox1->ActiveTool(), form->MarkMove1);
+  InjectKey(Box(), VK_ESCAPE, true);
+  InjectKey(Box(), VK_ESCAPE, false);
+  ProcessMessages();
+  EXPECT_EQ(form->pwDrawbox1->ActiveTool(), form->MarkMove1);
+  EXPECT_EQ(All<TPipeObj>().size(), 1u) << "the pipe drawn stays, no other is begun";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+}
