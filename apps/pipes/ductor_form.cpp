@@ -39,6 +39,11 @@ TForm2::TForm2(TComponent* AOwner) : TForm(AOwner) {
 }
 
 namespace {
+// "1 pipe", "2 pipes".
+std::string Counted(Int64 N, const char* One, const char* Many) { return std::to_string(N) + " " + (N == 1 ? One : Many); }
+}  // namespace
+
+namespace {
 TMenuItem* Item(TComponent* Owner, TMenuItem* Parent, const std::string& Caption, TNotifyEvent OnClick = nullptr) {
   auto* item = new TMenuItem(Owner);
   item->SetCaption(Caption);
@@ -735,8 +740,8 @@ void TForm2::ExportEpanet1Click(TObject*) {
   TFileStream out(file.FileName, fmCreate);
   out.WriteBuffer(bytes.data(), static_cast<Integer>(bytes.size()));
   out.Flush();
-  std::string message = "Exported " + std::to_string(result.Junctions) + " junctions and " +
-                        std::to_string(result.Pipes) + " pipes.";
+  std::string message =
+      "Exported " + Counted(result.Junctions, "junction", "junctions") + " and " + Counted(result.Pipes, "pipe", "pipes") + ".";
   for (const std::string& warning : result.Warnings) message += "\n" + warning;
   MessageDlg(message, result.Warnings.empty() ? mtInformation : mtWarning, TMsgDlgButtons{mbOK}, 0);
 }
@@ -817,14 +822,25 @@ bool TForm2::ImportEpanet(const std::string& FileName) {
   pwDrawbox1->SetZoom(0);
   DataMod->RefreshChanged();
 
-  std::string message = "Imported " + std::to_string(network.Nodes.size() - sources) + " junctions, " +
-                        std::to_string(sources) + " reservoirs and tanks and " + std::to_string(network.Links.size()) +
-                        " links.";
-  if (others > 0) message += "\n" + std::to_string(others) + " pumps and valves are drawn as pipes.";
-  if (unplaced > 0) message += "\n" + std::to_string(unplaced) + " nodes without coordinates are placed in a row.";
+  Int64 reservoirs = 0;
+  for (const TEpanetNode& node : network.Nodes) reservoirs += node.Kind == TEpanetNodeKind::Reservoir ? 1 : 0;
+  std::vector<std::string> parts{Counted(Int64(network.Nodes.size()) - sources, "junction", "junctions")};
+  if (reservoirs > 0) parts.push_back(Counted(reservoirs, "reservoir", "reservoirs"));
+  if (sources > reservoirs) parts.push_back(Counted(sources - reservoirs, "tank", "tanks"));
+  parts.push_back(Counted(Int64(network.Links.size()), "link", "links"));
+  std::string message = "Imported ";
+  for (std::size_t i = 0; i < parts.size(); ++i)
+    message += (i == 0 ? "" : i + 1 == parts.size() ? " and " : ", ") + parts[i];
+  message += ".";
+  if (others > 0)
+    message += "\n" + (others == 1 ? std::string("1 pump or valve is drawn as a pipe.")
+                                    : std::to_string(others) + " pumps and valves are drawn as pipes.");
+  if (unplaced > 0)
+    message += "\n" + Counted(unplaced, "node", "nodes") + " without coordinates " + (unplaced == 1 ? "is" : "are") +
+               " placed in a row.";
   if (longer > 0)
-    message += "\n" + std::to_string(longer) +
-               " pipes are drawn shorter or longer than the file says: a drawn pipe is as long as it is drawn.";
+    message += "\n" + Counted(longer, "pipe", "pipes") + (longer == 1 ? " is" : " are") +
+               " drawn shorter or longer than the file says: a drawn pipe is as long as it is drawn.";
   MessageDlg(message, others + unplaced + longer > 0 ? mtWarning : mtInformation, TMsgDlgButtons{mbOK}, 0);
   return true;
 }

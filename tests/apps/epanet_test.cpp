@@ -195,7 +195,7 @@ TEST_F(EpanetTest, ANetworkTheEngineSavedImportsAndExportsAgain) {
   ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"File", "Import EPANET..."}));
   ProcessMessages();
   ASSERT_FALSE(dialogs.Messages.empty());
-  EXPECT_EQ(dialogs.Messages.back().Text, "Imported 4 junctions, 1 reservoirs and tanks and 5 links.");
+  EXPECT_EQ(dialogs.Messages.back().Text, "Imported 4 junctions, 1 reservoir and 5 links.");
   const auto pipes = Pipes();
   ASSERT_EQ(pipes.size(), 5u);
   std::vector<std::string> looks;
@@ -472,7 +472,7 @@ TEST_F(EpanetTest, ARowOfNodesWithoutCoordinatesIsFittedOnceAndAlike) {
   ProcessMessages();
   ASSERT_FALSE(dialogs.Messages.empty());
   EXPECT_EQ(dialogs.Messages.back().Text,
-            "Imported 4 junctions, 4 reservoirs and tanks and 0 links.\n8 nodes without coordinates are placed in a row.");
+            "Imported 4 junctions, 4 tanks and 0 links.\n8 nodes without coordinates are placed in a row.");
   EXPECT_LE(scaleChanges, 12) << "a bounded number of fit passes";
   TScaleSetting* scale = form->pwDrawbox1->ScaleSetting();
   const double fitted = scale->Scale();
