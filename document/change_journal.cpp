@@ -31,19 +31,23 @@ std::size_t TChangeJournal::TStep::MemoryUsed() const {
 
 TChangeJournal::TChangeJournal(TpwDataMod& Module) : FModule(Module) {}
 
-TChangeJournal::TKept TChangeJournal::Keep(TpwObject* Obj, const Byte* Record, std::size_t Length) {
-  const TKept kept{Obj, FArena.size(), static_cast<std::uint32_t>(Length)};
-  // The block grows by an eighth: it holds the whole drawing, and doubling would leave as much
-  // unused as it holds.
-  if (FArena.capacity() - FArena.size() < Length) FArena.reserve(FArena.size() + FArena.size() / 8 + Length);
-  FArena.insert(FArena.end(), Record, Record + Length);
-  return kept;
-}
-
-TChangeJournal::TKept TChangeJournal::KeepRecordOf(TpwObject* Obj) {
+std::span<const Byte> TChangeJournal::RecordOf(TpwObject* Obj) {
   FScratch.SetSize(0);
   Obj->ReadWrite(&FScratch, smSave);
-  return Keep(Obj, FScratch.Memory(), static_cast<std::size_t>(FScratch.Size()));
+  return {FScratch.Memory(), static_cast<std::size_t>(FScratch.Size())};
+}
+
+// The block grows by an eighth: it holds the whole drawing, and doubling would leave as much
+// unused as it holds.
+void TChangeJournal::MakeRoom(std::size_t More) {
+  if (FArena.capacity() - FArena.size() < More) FArena.reserve(FArena.size() + FArena.size() / 8 + More);
+}
+
+TChangeJournal::TKept TChangeJournal::Keep(TpwObject* Obj, std::span<const Byte> Record) {
+  const TKept kept{Obj, FArena.size(), static_cast<std::uint32_t>(Record.size())};
+  MakeRoom(Record.size());
+  FArena.insert(FArena.end(), Record.begin(), Record.end());
+  return kept;
 }
 
 // Records replaced leave their bytes behind; once they are the larger part, the block is copied
@@ -54,10 +58,9 @@ void TChangeJournal::CompactIfWasteful() {
   arena.reserve(FArena.size() - FGarbage);
   for (std::vector<TKept>& order : FOrder)
     for (TKept& kept : order) {
-      const std::size_t offset = arena.size();
-      arena.insert(arena.end(), FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset),
-                   FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset + kept.Length));
-      kept.Offset = offset;
+      const std::span<const Byte> record = KeptRecord(kept);
+      kept.Offset = arena.size();
+      arena.insert(arena.end(), record.begin(), record.end());
     }
   FArena.swap(arena);
   FGarbage = 0;
@@ -84,7 +87,7 @@ bool TChangeJournal::TakeOrder(Integer Layer, const std::vector<Integer>& Gone, 
     if (obj == nullptr) continue;
     if (came < Came.size() && Came[came]->Index == index) {
       const TEntry& entry = *Came[came++];
-      order.push_back(Keep(obj, Step.Record(entry), entry.Length));
+      order.push_back(Keep(obj, {Step.Record(entry), entry.Length}));
     } else {
       while (gone < Gone.size() && static_cast<std::size_t>(Gone[gone]) == next) ++gone, ++next;
       if (next >= old.size() || old[next].Obj != obj) return false;
@@ -100,7 +103,7 @@ bool TChangeJournal::TakeOrder(Integer Layer, const std::vector<Integer>& Gone, 
 bool TChangeJournal::TakeOrder(const std::vector<TEntry>& Gone, const std::vector<TEntry>& Came, const TStep& Step) {
   std::size_t coming = 0;
   for (const TEntry& entry : Came) coming += entry.Length;
-  if (FArena.capacity() - FArena.size() < coming) FArena.reserve(FArena.size() + FArena.size() / 8 + coming);
+  MakeRoom(coming);
   const Integer layers = std::max<Integer>(FModule.LayerCount(), static_cast<Integer>(FOrder.size()));
   std::size_t g = 0, c = 0;
   bool fits = true;
@@ -131,14 +134,12 @@ void TChangeJournal::TakeRescaled() {
       // Only objects that stood at the step's start have a record of then; those the step
       // touched keep it.
       if (!rescaled.contains(kept.Obj) || FTouched.contains(kept.Obj)) continue;
-      FScratch.SetSize(0);
-      kept.Obj->ReadWrite(&FScratch, smSave);
-      const std::size_t length = static_cast<std::size_t>(FScratch.Size());
-      if (length == kept.Length) {
-        std::copy_n(FScratch.Memory(), length, FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset));
+      const std::span<const Byte> record = RecordOf(kept.Obj);
+      if (record.size() == kept.Length) {
+        std::copy(record.begin(), record.end(), FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset));
       } else {
         Discard(kept);
-        kept = Keep(kept.Obj, FScratch.Memory(), length);
+        kept = Keep(kept.Obj, record);
       }
     }
   CompactIfWasteful();
@@ -151,7 +152,7 @@ void TChangeJournal::Reset() {
   FGarbage = 0;
   const Integer layers = FModule.LayerCount();
   FOrder.resize(static_cast<std::size_t>(layers));
-  // Room for records of a usual size; what is left over goes at the end.
+  // Room for records of a usual size; what is left over goes at the end, where it is worth a copy.
   constexpr std::size_t UsualRecord = 64;
   std::size_t objects = 0;
   for (Integer l = 0; l < layers; ++l) objects += static_cast<std::size_t>(FModule.LayerAt(l)->Count());
@@ -161,9 +162,9 @@ void TChangeJournal::Reset() {
     std::vector<TKept>& order = FOrder[static_cast<std::size_t>(l)];
     order.reserve(static_cast<std::size_t>(layer->Count()));
     for (Integer i = 0; i < layer->Count(); ++i)
-      if (TpwObject* obj = layer->Objects(i)) order.push_back(KeepRecordOf(obj));
+      if (TpwObject* obj = layer->Objects(i)) order.push_back(Keep(obj, RecordOf(obj)));
   }
-  FArena.shrink_to_fit();
+  if (FArena.capacity() - FArena.size() > FArena.size() / 8) FArena.shrink_to_fit();
   FCounters = FModule.Counters();
   FModule.ForgetTold();
   FValid = true;
@@ -227,22 +228,21 @@ TChangeJournal::TStep TChangeJournal::Diff() {
     TEntry& entry = step.Before.emplace_back();
     entry.Layer = place.Layer;
     entry.Index = place.Index;
-    const TKept& kept = FOrder[static_cast<std::size_t>(place.Layer)][static_cast<std::size_t>(place.Index)];
+    const std::span<const Byte> record =
+        KeptRecord(FOrder[static_cast<std::size_t>(place.Layer)][static_cast<std::size_t>(place.Index)]);
     entry.Offset = step.Records.size();
-    entry.Length = kept.Length;
-    step.Records.insert(step.Records.end(), FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset),
-                        FArena.begin() + static_cast<std::ptrdiff_t>(kept.Offset + kept.Length));
+    entry.Length = static_cast<std::uint32_t>(record.size());
+    step.Records.insert(step.Records.end(), record.begin(), record.end());
   }
   step.After.reserve(after.size());
   for (const TPlace& place : after) {
     TEntry& entry = step.After.emplace_back();
     entry.Layer = place.Layer;
     entry.Index = place.Index;
-    FScratch.SetSize(0);
-    place.Obj->ReadWrite(&FScratch, smSave);
+    const std::span<const Byte> record = RecordOf(place.Obj);
     entry.Offset = step.Records.size();
-    entry.Length = static_cast<std::uint32_t>(FScratch.Size());
-    step.Records.insert(step.Records.end(), FScratch.Memory(), FScratch.Memory() + FScratch.Size());
+    entry.Length = static_cast<std::uint32_t>(record.size());
+    step.Records.insert(step.Records.end(), record.begin(), record.end());
     if (const auto it = kept.find(place.Obj); it != kept.end()) {
       entry.Other = it->second;
       step.Before[static_cast<std::size_t>(it->second)].Other = Integer(step.After.size()) - 1;

@@ -9,6 +9,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -107,8 +108,15 @@ private:
   bool TakeOrder(const std::vector<TEntry>& Gone, const std::vector<TEntry>& Came, const TStep& Step);
   bool TakeOrder(Integer Layer, const std::vector<Integer>& Gone, const std::vector<const TEntry*>& Came, const TStep& Step);
   void TakeRescaled();
-  TKept Keep(TpwObject* Obj, const Byte* Record, std::size_t Length);
-  TKept KeepRecordOf(TpwObject* Obj);
+  // Obj's record as it stands, in FScratch until the next call.
+  std::span<const Byte> RecordOf(TpwObject* Obj);
+  // The bytes of a kept record, in FArena.
+  std::span<const Byte> KeptRecord(const TKept& Kept) const {
+    return {FArena.data() + Kept.Offset, Kept.Length};
+  }
+  // Room in FArena for More bytes.
+  void MakeRoom(std::size_t More);
+  TKept Keep(TpwObject* Obj, std::span<const Byte> Record);
   void Discard(const TKept& Kept) { FGarbage += Kept.Length; }
   void CompactIfWasteful();
 
