@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <sstream>
 
 #include "apps/pipes/epanet.h"
@@ -43,53 +44,67 @@ namespace {
 std::string Counted(Int64 N, const char* One, const char* Many) { return std::to_string(N) + " " + (N == 1 ? One : Many); }
 }  // namespace
 
-namespace {
-TMenuItem* Item(TComponent* Owner, TMenuItem* Parent, const std::string& Caption, TNotifyEvent OnClick = nullptr) {
-  auto* item = new TMenuItem(Owner);
+// Every command leaves the title and the other commands up to date.
+TMenuItem* TForm2::Item(TMenuItem* Parent, const std::string& Caption, TNotifyEvent OnClick) {
+  auto* item = new TMenuItem(this);
   item->SetCaption(Caption);
-  item->OnClick = std::move(OnClick);
+  if (OnClick)
+    item->OnClick = [this, onClick = std::move(OnClick)](TObject* Sender) {
+      onClick(Sender);
+      PostUpdateCommands();
+    };
   Parent->Add(item);
   return item;
 }
-}  // namespace
 
 void TForm2::BuildMenu() {
   MainMenu1 = new TMainMenu(this);
   MainMenu1->SetName("MainMenu1");
-  TMenuItem* file = Item(this, MainMenu1->Items(), "File");
-  open1 = Item(this, file, "open", [this](TObject* S) { open1Click(S); });
-  save1 = Item(this, file, "save", [this](TObject* S) { save1Click(S); });
-  ExportPdf1 = Item(this, file, "Export PDF...", [this](TObject* S) { ExportPdf1Click(S); });
-  ExportPng1 = Item(this, file, "Export PNG...", [this](TObject* S) { ExportPng1Click(S); });
-  ExportEpanet1 = Item(this, file, "Export EPANET...", [this](TObject* S) { ExportEpanet1Click(S); });
-  ImportEpanet1 = Item(this, file, "Import EPANET...", [this](TObject* S) { ImportEpanet1Click(S); });
-  TMenuItem* edit = Item(this, MainMenu1->Items(), "Edit");
-  Undo1 = Item(this, edit, "Undo", [this](TObject* S) { Undo1Click(S); });
+  TMenuItem* file = Item(MainMenu1->Items(), "File", [this](TObject*) { UpdateCommands(); });
+  New1 = Item(file, "New", [this](TObject* S) { New1Click(S); });
+  New1->SetShortCut(ShortCut('N', {ssCtrl}));
+  open1 = Item(file, "open", [this](TObject* S) { open1Click(S); });
+  open1->SetShortCut(ShortCut('O', {ssCtrl}));
+  save1 = Item(file, "save", [this](TObject* S) { save1Click(S); });
+  save1->SetShortCut(ShortCut('S', {ssCtrl}));
+  SaveAs1 = Item(file, "Save As...", [this](TObject* S) { SaveAs1Click(S); });
+  SaveAs1->SetShortCut(ShortCut('S', {ssCtrl, ssShift}));
+  Recent1 = Item(file, "Recent Files");
+  Item(file, "-");
+  ImportEpanet1 = Item(file, "Import EPANET...", [this](TObject* S) { ImportEpanet1Click(S); });
+  ExportEpanet1 = Item(file, "Export EPANET...", [this](TObject* S) { ExportEpanet1Click(S); });
+  ExportPdf1 = Item(file, "Export PDF...", [this](TObject* S) { ExportPdf1Click(S); });
+  ExportPng1 = Item(file, "Export PNG...", [this](TObject* S) { ExportPng1Click(S); });
+  Item(file, "-");
+  Quit1 = Item(file, "Quit", [this](TObject* S) { Quit1Click(S); });
+  Quit1->SetShortCut(ShortCut('Q', {ssCtrl}));
+  TMenuItem* edit = Item(MainMenu1->Items(), "Edit", [this](TObject*) { UpdateCommands(); });
+  Undo1 = Item(edit, "Undo", [this](TObject* S) { Undo1Click(S); });
   Undo1->SetShortCut(ShortCut('Z', {ssCtrl}));
-  Redo1 = Item(this, edit, "Redo", [this](TObject* S) { Redo1Click(S); });
+  Redo1 = Item(edit, "Redo", [this](TObject* S) { Redo1Click(S); });
   Redo1->SetShortCut(ShortCut('Y', {ssCtrl}));
-  Item(this, edit, "-");
-  Cut1 = Item(this, edit, "Cut", [this](TObject* S) { Cut1Click(S); });
+  Item(edit, "-");
+  Cut1 = Item(edit, "Cut", [this](TObject* S) { Cut1Click(S); });
   Cut1->SetShortCut(ShortCut('X', {ssCtrl}));
-  Copy1 = Item(this, edit, "Copy", [this](TObject* S) { Copy1Click(S); });
+  Copy1 = Item(edit, "Copy", [this](TObject* S) { Copy1Click(S); });
   Copy1->SetShortCut(ShortCut('C', {ssCtrl}));
-  Paste1 = Item(this, edit, "Paste", [this](TObject* S) { Paste1Click(S); });
+  Paste1 = Item(edit, "Paste", [this](TObject* S) { Paste1Click(S); });
   Paste1->SetShortCut(ShortCut('V', {ssCtrl}));
-  Item(this, edit, "-");
-  SelectAll1 = Item(this, edit, "Select All", [this](TObject* S) { SelectAll1Click(S); });
+  Item(edit, "-");
+  SelectAll1 = Item(edit, "Select All", [this](TObject* S) { SelectAll1Click(S); });
   SelectAll1->SetShortCut(ShortCut('A', {ssCtrl}));
-  Delete1 = Item(this, edit, "Delete", [this](TObject* S) { Delete1Click(S); });
+  Delete1 = Item(edit, "Delete", [this](TObject* S) { Delete1Click(S); });
   Delete1->SetShortCut(ShortCut(VK_DELETE, {}));
-  TMenuItem* view = Item(this, MainMenu1->Items(), "View");
-  TMenuItem* scales = Item(this, view, "Scales");
+  TMenuItem* view = Item(MainMenu1->Items(), "View");
+  TMenuItem* scales = Item(view, "Scales");
   auto full = [this](TObject* S) { Full1Click(S); };
-  N110001 = Item(this, scales, "1/1000", full);
-  N120001 = Item(this, scales, "1/2000", full);
-  N150001 = Item(this, scales, "1/5000", full);
-  Full1 = Item(this, scales, "Full Screen", full);
-  Layers = Item(this, view, "Layers");
-  TMenuItem* calculation = Item(this, MainMenu1->Items(), "Calculation");
-  Length1 = Item(this, calculation, "Length", [this](TObject* S) { Length1Click(S); });
+  N110001 = Item(scales, "1/1000", full);
+  N120001 = Item(scales, "1/2000", full);
+  N150001 = Item(scales, "1/5000", full);
+  Full1 = Item(scales, "Full Screen", full);
+  Layers = Item(view, "Layers");
+  TMenuItem* calculation = Item(MainMenu1->Items(), "Calculation");
+  Length1 = Item(calculation, "Length", [this](TObject* S) { Length1Click(S); });
   SetMenu(MainMenu1);
 }
 
@@ -111,11 +126,17 @@ void TForm2::BuildToolBar() {
   place(HelpBtn, 20, 20);
   PipesBtn = new TSpeedButton(this);
   PipesBtn->SetCaption("Pipes");
+  // Down while the pipe tool is active.
+  PipesBtn->SetGroupIndex(1);
+  PipesBtn->SetAllowAllUp(true);
   place(PipesBtn, 56, 23);
   DelBtn = new TButton(this);
   DelBtn->SetCaption("Del");
   DelBtn->SetVisible(false);
-  DelBtn->OnClick = [this](TObject* S) { DelBtnClick(S); };
+  DelBtn->OnClick = [this](TObject* S) {
+    DelBtnClick(S);
+    PostUpdateCommands();
+  };
   place(DelBtn, 48, 23);
   auto combo = [&](TLabel*& Label, TComboBox*& Combo, const std::string& Caption,
                    std::initializer_list<std::string> Items, const std::string& Text) {
@@ -183,6 +204,8 @@ void TForm2::BuildDrawing() {
   pwDrawbox1->SetNavigation(true);
   // The box keeps every key while it has the focus; the menu's shortcuts are passed on here.
   pwDrawbox1->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
+    // A shortcut acts when its command can act as the drawing stands now.
+    UpdateCommands();
     if (MainMenu1->IsShortCut(Key, Shift)) Key = 0;
     // Escape ends a chain and returns to selecting (the select tool's own Escape takes a band back).
     if (Key == VK_ESCAPE && pwDrawbox1->ActiveTool() != MarkMove1) {
@@ -190,6 +213,10 @@ void TForm2::BuildDrawing() {
       Key = 0;
     }
   };
+  // The title and the commands follow what a press, a drag or a key did, once the tool has
+  // finished with it.
+  pwDrawbox1->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, Integer, Integer) { PostUpdateCommands(); };
+  pwDrawbox1->OnKeyUp = [this](TObject*, Word&, TShiftState) { PostUpdateCommands(); };
   pwDrawbox1->SetParent(this);
 
   DataMod = new TLayerModule(this);
@@ -335,16 +362,21 @@ void TForm2::FormCreate(TObject*) {
   ProgressDisplay = std::make_unique<TProgressDisplay>(*Progress, [this] { return DataMod->GetObjectCount(); });
   ProgressHook = ProgressDisplay.get();
   DataMod->SetJournaling(true);
+  FSettings = std::make_unique<TIniFile>(UserConfigDir() + "/Ductor3.ini");
+  BuildRecentMenu();
   DrawingSaved();
+  UpdateCommands();
 }
 void TForm2::FormDestroy(TObject*) { ::Application()->HelpCommand(HELP_QUIT, 0); }
 void TForm2::HelpBtnClick(TObject*) { ::Application()->HelpContext(700); }
 
 void TForm2::PipeActivate(TObject*) {
+  PipesBtn->SetDown(true);
   for (TControl* c : std::initializer_list<TControl*>{MaterialLab, MaterialCombo, DNLab, DNCombo}) c->SetVisible(true);
 }
 
 void TForm2::PipeTerminate(TObject*) {
+  PipesBtn->SetDown(false);
   for (TControl* c : std::initializer_list<TControl*>{MaterialLab, MaterialCombo, DNLab, DNCombo}) c->SetVisible(false);
 }
 
@@ -408,34 +440,158 @@ void TForm2::DataModInitLayers(TObject*) {
   for (const char* name : {"Pipes", "Nodes", "Text"}) DataMod->AddLayer(name, 100);
 }
 
-std::string TForm2::ProgramDir() {
-  std::string path = ::Application()->ExeName();
-  const auto slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
+std::string TForm2::StartFolder() const {
+  auto folderOf = [](const std::string& Path) { return std::filesystem::path(Path).parent_path().string(); };
+  std::error_code ignored;
+  if (!FFileName.empty() && std::filesystem::is_directory(folderOf(FFileName), ignored)) return folderOf(FFileName);
+  const std::string last = FSettings ? FSettings->ReadString("Files", "LastFolder", "") : "";
+  if (!last.empty() && std::filesystem::is_directory(last, ignored)) return last;
+  return DocumentsFolder();
+}
+
+void TForm2::RememberFolder(const std::string& FileName) {
+  const std::string folder = std::filesystem::path(FileName).parent_path().string();
+  if (FSettings && !folder.empty()) FSettings->WriteString("Files", "LastFolder", folder);
+}
+
+std::vector<std::string> TForm2::RecentFiles() const {
+  std::vector<std::string> files;
+  for (Integer i = 1; FSettings && i <= MaxRecentFiles; ++i) {
+    std::string file = FSettings->ReadString("Recent", "File" + std::to_string(i), "");
+    if (!file.empty()) files.push_back(std::move(file));
+  }
+  return files;
+}
+
+void TForm2::RememberRecent(const std::string& FileName) {
+  if (!FSettings) return;
+  const std::string path = std::filesystem::absolute(FileName).lexically_normal().string();
+  std::vector<std::string> files = RecentFiles();
+  std::erase(files, path);
+  files.insert(files.begin(), path);
+  files.resize(std::min<std::size_t>(files.size(), MaxRecentFiles));
+  FSettings->EraseSection("Recent");
+  for (std::size_t i = 0; i < files.size(); ++i) FSettings->WriteString("Recent", "File" + std::to_string(i + 1), files[i]);
+  // The menu is built anew once the command at hand has ended: it may be one of its items.
+  FRecentChanged = true;
+  PostUpdateCommands();
+}
+
+void TForm2::BuildRecentMenu() {
+  FRecentChanged = false;
+  Recent1->Clear();
+  const std::vector<std::string> files = RecentFiles();
+  for (std::size_t i = 0; i < files.size(); ++i) {
+    // "&&" shows an ampersand of a file name instead of making it an accelerator.
+    std::string caption = "&" + std::to_string(i + 1) + " ";
+    for (char c : files[i]) caption += c == '&' ? std::string("&&") : std::string(1, c);
+    // The item names its file by value: the list may be rebuilt while a menu is open.
+    Item(Recent1, caption, [this, file = files[i]](TObject*) {
+      if (RefusedWhileDragging() || !ConfirmDiscard()) return;
+      std::error_code ignored;
+      if (!std::filesystem::is_regular_file(file, ignored)) {
+        MessageDlg("\"" + file + "\" no longer exists.", mtError, TMsgDlgButtons{mbOK}, 0);
+        return;
+      }
+      OpenDrawing(file);
+    });
+  }
+  Recent1->SetEnabled(!files.empty());
 }
 
 void TForm2::open1Click(TObject*) {
-  if (!ConfirmDiscard()) return;
-  OpenDialog1->InitialDir = ProgramDir();
+  if (RefusedWhileDragging() || !ConfirmDiscard()) return;
+  OpenDialog1->InitialDir = StartFolder();
+  OpenDialog1->FileName.clear();
   if (!OpenDialog1->Execute()) return;
+  RememberFolder(OpenDialog1->FileName);
+  OpenDrawing(OpenDialog1->FileName);
+}
+
+namespace {
+// A drawing starts with the kit's header; a file without one (text, a picture, a file cut
+// before its eighth byte) would only be read as a drawing of a format too old to have one.
+bool HasDrawingHeader(const std::string& FileName) {
+  try {
+    TFileStream stream(FileName, fmOpenRead);
+    TpwFileHeader header;
+    ReadFileHeader(stream, header);
+    return header.FileVersion <= -0x2004;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+}  // namespace
+
+bool TForm2::OpenDrawing(const std::string& FileName) {
+  std::error_code ignored;
+  if (std::filesystem::is_regular_file(FileName, ignored) && !HasDrawingHeader(FileName)) {
+    MessageDlg("\"" + std::filesystem::path(FileName).filename().string() + "\" is not a Ductor3 drawing.", mtError,
+               TMsgDlgButtons{mbOK}, 0);
+    return false;
+  }
+  pwDrawbox1->ActivateDefaultTool();
   // The load replaces the drawing only once the file has been read whole; a damaged file leaves
   // the drawing on the screen as it was instead of an empty one. Then nothing else may change
   // either: fitting the view would measure its texts anew, and the drawing would no longer be
   // the one the user has (nor the one last saved).
-  if (!pwDrawbox1->DataModule()->LoadFromFile(OpenDialog1->FileName)) return;
+  if (!pwDrawbox1->DataModule()->LoadFromFile(FileName)) return false;
   pwDrawbox1->SetZoom(0);
+  FFileName = FileName;
   DrawingSaved();
+  RememberRecent(FileName);
+  UpdateCommands();
+  return true;
 }
 
-void TForm2::save1Click(TObject*) { SaveDrawing(); }
+void TForm2::save1Click(TObject*) {
+  if (!RefusedWhileDragging()) SaveDrawing();
+}
+
+void TForm2::SaveAs1Click(TObject*) {
+  if (!RefusedWhileDragging()) SaveDrawingAs();
+}
 
 bool TForm2::SaveDrawing() {
-  SaveDialog1->InitialDir = ProgramDir();
-  if (!SaveDialog1->Execute()) return false;
-  pwDrawbox1->DataModule()->SaveToFile(SaveDialog1->FileName);
-  DrawingSaved();
+  if (FFileName.empty()) return SaveDrawingAs();
+  SaveDrawingTo(FFileName);
   return true;
+}
+
+bool TForm2::SaveDrawingAs() {
+  SaveDialog1->InitialDir = StartFolder();
+  SaveDialog1->FileName = FFileName.empty() ? std::string() : std::filesystem::path(FFileName).filename().string();
+  if (!SaveDialog1->Execute()) return false;
+  RememberFolder(SaveDialog1->FileName);
+  SaveDrawingTo(SaveDialog1->FileName);
+  return true;
+}
+
+// A file that cannot be written raises the platform's error, and the drawing keeps its name and
+// stays changed.
+void TForm2::SaveDrawingTo(const std::string& FileName) {
+  pwDrawbox1->DataModule()->SaveToFile(FileName);
+  FFileName = FileName;
+  DrawingSaved();
+  RememberRecent(FileName);
+  UpdateCommands();
+}
+
+void TForm2::New1Click(TObject*) {
+  if (RefusedWhileDragging() || !ConfirmDiscard()) return;
+  pwDrawbox1->ActivateDefaultTool();
+  DataMod->Clear();
+  // A new drawing has no steps to go back to: they belong to the one it replaced.
+  DataMod->Journal()->Invalidate();
+  pwDrawbox1->SetZoom(0.001);
+  pwDrawbox1->Invalidate();
+  FFileName.clear();
+  DrawingSaved();
+  UpdateCommands();
+}
+
+void TForm2::Quit1Click(TObject*) {
+  if (!RefusedWhileDragging()) Close();
 }
 
 void TForm2::Full1Click(TObject* Sender) {
@@ -532,6 +688,40 @@ std::size_t TForm2::UndoMemoryUsed() const {
   return bytes;
 }
 
+void TForm2::UpdateCommands() {
+  FUpdatePosted = false;
+  const bool pending = DataMod->Journal()->Changed();
+  const bool modified = FState != FSavedState || pending;
+  SetCaption((modified ? "*" : "") +
+             (FFileName.empty() ? std::string() : std::filesystem::path(FFileName).filename().string() + " - ") +
+             "Ductor3");
+  TMouseTool* tool = pwDrawbox1->ActiveTool();
+  const bool selected = DataMod->SelectedList()->Count() > 0;
+  // A command that waits for a drag to end stays enabled: its key gives the beep that says so.
+  Undo1->SetEnabled(!FUndoSteps.empty() || pending);
+  Redo1->SetEnabled(!FRedoSteps.empty());
+  Cut1->SetEnabled(selected);
+  Copy1->SetEnabled(selected);
+  Delete1->SetEnabled(selected);
+  Paste1->SetEnabled(CanPaste(*pwDrawbox1));
+  SelectAll1->SetEnabled(!DataMod->IsEmpty());
+  PipesBtn->SetDown(tool == Pipe);
+}
+
+void TForm2::PostUpdateCommands() {
+  if (FUpdatePosted || !HandleAllocated()) return;
+  FUpdatePosted = PostMessage(Handle(), UpdateCommandsMessage, 0, 0);
+}
+
+void TForm2::Dispatch(TMessage& Message) {
+  if (Message.Msg == UpdateCommandsMessage) {
+    if (FRecentChanged) BuildRecentMenu();
+    UpdateCommands();
+    return;
+  }
+  TForm::Dispatch(Message);
+}
+
 bool TForm2::Modified() { return FState != FSavedState || DataMod->Journal()->Changed(); }
 
 bool TForm2::ConfirmDiscard() {
@@ -559,10 +749,11 @@ bool TForm2::AskExport(const std::string& Caption, const std::string& Question,
   if (ShowModalForm(dialog) != mrOk) return false;
   Choice = std::max<Integer>(dialog.Choice->ItemIndex(), 0);
   TSaveDialog file(nullptr);
-  file.InitialDir = ProgramDir();
+  file.InitialDir = StartFolder();
   file.DefaultExt = Extension;
   file.Filter = Caption.substr(Caption.rfind(' ') + 1) + "|*." + Extension;
   if (!file.Execute()) return false;
+  RememberFolder(file.FileName);
   FileName = file.FileName;
   return true;
 }
@@ -730,10 +921,11 @@ void TForm2::Paste1Click(TObject*) {
 
 void TForm2::ExportEpanet1Click(TObject*) {
   TSaveDialog file(nullptr);
-  file.InitialDir = ProgramDir();
+  file.InitialDir = StartFolder();
   file.DefaultExt = "inp";
   file.Filter = "EPANET|*.inp";
   if (!file.Execute()) return;
+  RememberFolder(file.FileName);
   std::ostringstream text;
   const TEpanetExport result = WriteEpanet(*DataMod, Node, pwDrawbox1->ScaleSetting()->FlippedY(), text, Source);
   const std::string bytes = text.str();
@@ -749,10 +941,12 @@ void TForm2::ExportEpanet1Click(TObject*) {
 void TForm2::ImportEpanet1Click(TObject*) {
   if (!ConfirmDiscard()) return;
   TOpenDialog file(nullptr);
-  file.InitialDir = ProgramDir();
+  file.InitialDir = StartFolder();
   file.DefaultExt = "inp";
   file.Filter = "EPANET|*.inp";
-  if (file.Execute()) ImportEpanet(file.FileName);
+  if (!file.Execute()) return;
+  RememberFolder(file.FileName);
+  ImportEpanet(file.FileName);
 }
 
 bool TForm2::ImportEpanet(const std::string& FileName) {
@@ -821,6 +1015,9 @@ bool TForm2::ImportEpanet(const std::string& FileName) {
   }
   pwDrawbox1->SetZoom(0);
   DataMod->RefreshChanged();
+  // The network is a drawing of its own: "save" must not write it over the drawing it replaced.
+  FFileName.clear();
+  UpdateCommands();
 
   Int64 reservoirs = 0;
   for (const TEpanetNode& node : network.Nodes) reservoirs += node.Kind == TEpanetNodeKind::Reservoir ? 1 : 0;

@@ -13,6 +13,7 @@
 #include "document/change_journal.h"
 #include "document/layer_module.h"
 #include "output/printing.h"
+#include "platform/core/ini_file.h"
 #include "platform/ui/buttons.h"
 #include "platform/ui/dialogs.h"
 #include "platform/ui/forms.h"
@@ -87,6 +88,11 @@ public:
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* open1 = nullptr;
   TMenuItem* save1 = nullptr;
+  // Beyond the specified menu: the usual file commands around "open" and "save".
+  TMenuItem* New1 = nullptr;
+  TMenuItem* SaveAs1 = nullptr;
+  TMenuItem* Recent1 = nullptr;
+  TMenuItem* Quit1 = nullptr;
   TMenuItem* N110001 = nullptr;
   TMenuItem* N120001 = nullptr;
   TMenuItem* N150001 = nullptr;
@@ -132,6 +138,19 @@ public:
   void DataModInitLayers(TObject* Sender);
   void open1Click(TObject* Sender);
   void save1Click(TObject* Sender);
+  void New1Click(TObject* Sender);
+  void SaveAs1Click(TObject* Sender);
+  void Quit1Click(TObject* Sender);
+  // Replaces the drawing with the one in FileName and fits it into the window; false (and a
+  // message) when the file is no drawing or cannot be read, and the drawing stays.
+  bool OpenDrawing(const std::string& FileName);
+  // The file the drawing was last opened from or saved to; empty for a new drawing.
+  const std::string& FileName() const { return FFileName; }
+  // The recent drawings, the last one first.
+  std::vector<std::string> RecentFiles() const;
+  static constexpr Integer MaxRecentFiles = 6;
+  // The window title and which commands can act now, as the drawing stands.
+  void UpdateCommands();
   void Full1Click(TObject* Sender);
   void Length1Click(TObject* Sender);
 
@@ -163,10 +182,20 @@ public:
 
 private:
   void BuildMenu();
+  TMenuItem* Item(TMenuItem* Parent, const std::string& Caption, TNotifyEvent OnClick = nullptr);
   void BuildToolBar();
   void BuildDrawing();
-  // The program's own directory, for the file dialogs.
-  static std::string ProgramDir();
+  // Where a file dialog starts: the folder of the drawing's file, else the folder of the last
+  // file chosen, else the user's documents folder.
+  std::string StartFolder() const;
+  // A file chosen in a dialog: its folder is where the next dialog starts.
+  void RememberFolder(const std::string& FileName);
+  void RememberRecent(const std::string& FileName);
+  void BuildRecentMenu();
+  // The title and the commands are brought up to date once the input at hand is handled.
+  void PostUpdateCommands();
+  static constexpr unsigned UpdateCommandsMessage = WM_USER + 1;
+  void Dispatch(TMessage& Message) override;
   // Makes what changed since the last step an undo step, when it changed anything.
   void CommitPendingStep();
   // The drawing as it stands is the one saved or opened.
@@ -174,8 +203,12 @@ private:
   // Undo, redo and the clipboard wait while the select tool drags: the objects it carries are
   // hidden and marked as moving until the button goes up. True (with a beep) when refused.
   bool RefusedWhileDragging();
-  // Saves through the save dialog; false when the user cancelled it.
+  // Saves under the drawing's file name, or through the save dialog when it has none; false when
+  // the user cancelled the dialog.
   bool SaveDrawing();
+  // Saves through the save dialog; false when the user cancelled it.
+  bool SaveDrawingAs();
+  void SaveDrawingTo(const std::string& FileName);
   // The highest resolution up to Dpi at which a page of the given size stays within the largest
   // picture; 0 when not even 1 dpi does.
   static Integer PictureDpi(Integer Dpi, Integer WidthMM, Integer HeightMM);
@@ -198,6 +231,10 @@ private:
   Integer FState = 0;
   Integer FLastState = 0;
   Integer FSavedState = 0;
+  std::string FFileName;
+  std::unique_ptr<TIniFile> FSettings;
+  bool FUpdatePosted = false;
+  bool FRecentChanged = false;
   // While an import places a node: the ID the file gave it, which its label shows.
   const std::string* FImportedID = nullptr;
 };

@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QStandardPaths>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -115,6 +116,12 @@ bool TDialogService::ExecuteFileDialog(TFileDialogRequest& Request) {
   Request.FileName = dialog.selectedFiles().front().toStdString();
   Request.FilterIndex = static_cast<Integer>(filters.indexOf(dialog.selectedNameFilter())) + 1;
   return true;
+}
+
+std::string DocumentsFolder() {
+  const QString documents = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+  if (!documents.isEmpty() && QFileInfo(documents).isDir()) return documents.toStdString();
+  return QDir::homePath().toStdString();
 }
 
 std::string HelpTopicPage(const std::string& HelpFile, Integer Context) {

@@ -75,6 +75,9 @@ void ShowMessage(const std::string& Msg);
 TModalResult ShowModalForm(TForm& Form);
 // The caption a message dialog of this kind carries.
 std::string MessageDlgCaption(TMsgDlgType DlgType);
+// Where file dialogs start when no file has been chosen yet: the user's documents folder, or the
+// home folder when there is none.
+std::string DocumentsFolder();
 
 // The common file dialogs as components.
 class TOpenDialog : public TComponent {

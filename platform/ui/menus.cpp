@@ -74,7 +74,15 @@ QAction* NativeAction(TMenuItem& Item) {
   TMenuItem::TNative& native = Item.Native();
   QAction* action = nullptr;
   if (Item.Count() > 0) {
-    if (!native.SubMenu) native.SubMenu = std::make_unique<QMenu>();
+    if (!native.SubMenu) {
+      native.SubMenu = std::make_unique<QMenu>();
+      // An item that holds a menu is "clicked" as its menu opens, so that a program can bring
+      // the menu's items up to date first.
+      QObject::connect(native.SubMenu.get(), &QMenu::aboutToShow, [&Item] {
+        Application();
+        CallGuarded(&Item, [&Item] { Item.Click(); });
+      });
+    }
     action = native.SubMenu->menuAction();
   } else {
     if (!native.Command) {

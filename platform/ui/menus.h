@@ -67,7 +67,8 @@ public:
   // Frees every sub-item.
   void Clear();
 
-  // Fires OnClick; choosing the item in the menu lands here.
+  // Fires OnClick; choosing the item in the menu lands here, and so does opening the menu of an
+  // item that holds one.
   virtual void Click();
   TNotifyEvent OnClick;
 

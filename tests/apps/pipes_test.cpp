@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <set>
@@ -1236,4 +1237,123 @@ TEST_F(DuctorTest, EscapeEndsAChainAndReturnsToSelecting) {
   EXPECT_EQ(form->pwDrawbox1->ActiveTool(), form->MarkMove1);
   EXPECT_EQ(All<TPipeObj>().size(), 1u) << "the pipe drawn stays, no other is begun";
   EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+}
+
+// The title names the file and marks a change; Ctrl+S asks for a name only once, Ctrl+N starts
+// afresh, the recent list opens what was saved, and dialogs start in the documents folder and
+// then where the last file was.
+TEST_F(DuctorTest, TheTitleTheRecentListAndTheUsualFileKeys) {
+  const std::string config = testing::TempDir() + "ductor_files_config";
+  std::filesystem::remove_all(config);
+  ASSERT_EQ(setenv("XDG_CONFIG_HOME", config.c_str(), 1), 0);
+  Restart();
+  const std::string path = testing::TempDir() + "ductor_files.rhr";
+  std::remove(path.c_str());
+
+  EXPECT_EQ(form->Caption(), "Ductor3");
+  EXPECT_FALSE(form->Recent1->Enabled());
+  DrawChain({{100, 100}, {300, 100}});
+  EXPECT_EQ(form->Caption(), "*Ductor3");
+  dialogs.FileAnswer = path;
+  CtrlKey('S');
+  ASSERT_EQ(dialogs.FileRequests.size(), 1u) << "a new drawing is saved under a name the user gives";
+  EXPECT_EQ(dialogs.FileRequests[0].InitialDir, DocumentsFolder());
+  EXPECT_EQ(form->Caption(), "ductor_files.rhr - Ductor3");
+  Drag({300, 100}, {320, 140});
+  EXPECT_EQ(form->Caption(), "*ductor_files.rhr - Ductor3");
+  dialogs.FileAnswer.clear();
+  CtrlKey('S');
+  EXPECT_EQ(dialogs.FileRequests.size(), 1u) << "a named drawing is saved in place";
+  EXPECT_EQ(form->Caption(), "ductor_files.rhr - Ductor3");
+  const std::vector<Byte> moved = Body();
+  TMemoryStream file;
+  file.LoadFromFile(path);
+  EXPECT_GT(file.Size(), 0);
+
+  CtrlKey('N');
+  EXPECT_TRUE(All<TpwObject>().empty());
+  EXPECT_EQ(form->Caption(), "Ductor3");
+  EXPECT_FALSE(form->Undo1->Enabled()) << "the steps belonged to the drawing that went";
+  ASSERT_EQ(form->RecentFiles(), std::vector<std::string>{path});
+  EXPECT_TRUE(form->Recent1->Enabled());
+  ASSERT_TRUE(Menu({"File", "Recent Files", "&1 " + path}));
+  ASSERT_TRUE(Menu({"View", "Scales", "1/1000"}));
+  EXPECT_EQ(Body(), moved);
+  EXPECT_EQ(form->Caption(), "ductor_files.rhr - Ductor3");
+
+  dialogs.FileAnswer = path;
+  ASSERT_TRUE(Menu({"File", "Save As..."}));
+  ASSERT_EQ(dialogs.FileRequests.size(), 2u);
+  EXPECT_EQ(dialogs.FileRequests[1].InitialDir, std::filesystem::path(path).parent_path().string());
+  EXPECT_EQ(dialogs.FileRequests[1].FileName, "ductor_files.rhr");
+
+  // The recent list and the last folder outlive the program.
+  Restart();
+  EXPECT_EQ(form->RecentFiles(), std::vector<std::string>{path});
+  dialogs.FileAnswer.clear();
+  ASSERT_TRUE(Menu({"File", "open"}));
+  EXPECT_EQ(dialogs.FileRequests.back().InitialDir, std::filesystem::path(path).parent_path().string());
+
+  // Ctrl+Q closes the window, after the question about a change.
+  DrawChain({{50, 50}, {80, 50}});
+  dialogs.MessageAnswer = mrCancel;
+  CtrlKey('Q');
+  EXPECT_EQ(dialogs.Messages.back().Text, "The drawing has changed. Save the changes?");
+  EXPECT_TRUE(form->Visible()) << "Cancel keeps the program open";
+  dialogs.MessageAnswer = mrNo;
+  CtrlKey('Q');
+  EXPECT_FALSE(form->Visible());
+  std::remove(path.c_str());
+  std::filesystem::remove_all(config);
+  unsetenv("XDG_CONFIG_HOME");
+}
+
+// A file that is no drawing at all is named as such; a drawing of another version still leads
+// to the question about a map file.
+TEST_F(DuctorTest, AFileThatIsNoDrawingIsNamedSuch) {
+  DrawChain({{100, 100}, {300, 100}});
+  const std::vector<Byte> drawn = Body();
+  const std::string path = testing::TempDir() + "notes.rhr";
+  for (const std::string& content : {std::string("Pipes to lay next week:\nDN 100 along the river\n"),
+                                     std::string("PK\x03\x04", 4), std::string()}) {
+    std::ofstream(path, std::ios::binary) << content;
+    dialogs.Messages.clear();
+    dialogs.FileAnswer = path;
+    dialogs.MessageAnswer = mrNo;
+    ASSERT_TRUE(Menu({"File", "open"}));
+    ASSERT_FALSE(dialogs.Messages.empty());
+    EXPECT_EQ(dialogs.Messages.back().Text, "\"notes.rhr\" is not a Ductor3 drawing.") << content;
+    EXPECT_EQ(dialogs.Messages.back().Type, mtError);
+    EXPECT_EQ(Body(), drawn);
+  }
+  std::remove(path.c_str());
+}
+
+// Commands that cannot act are greyed, and the pipe tool's button is down while the tool draws.
+TEST_F(DuctorTest, CommandsThatCannotActAreGreyed) {
+  auto enabled = [&] {
+    std::string states;
+    for (TMenuItem* item : {form->Undo1, form->Redo1, form->Cut1, form->Copy1, form->Paste1, form->Delete1, form->SelectAll1})
+      states += item->Enabled() ? '1' : '0';
+    return states;
+  };
+  EXPECT_EQ(enabled(), "0000000") << "undo redo cut copy paste delete select-all";
+  InjectClick(*form->PipesBtn);
+  EXPECT_TRUE(form->PipesBtn->Down());
+  Click({100, 100});
+  Click({300, 100});
+  RightClick({5, 5});
+  RightClick({5, 5});
+  EXPECT_FALSE(form->PipesBtn->Down());
+  EXPECT_EQ(enabled(), "1000001");
+  CtrlKey('Z');
+  EXPECT_EQ(enabled(), "0100000");
+  CtrlKey('Y');
+  Click({300, 100});
+  EXPECT_EQ(enabled(), "1011011") << "a node is selected";
+  CtrlKey('C');
+  EXPECT_EQ(enabled(), "1011111");
+  ASSERT_TRUE(Menu({"Edit", "Undo"}));
+  EXPECT_EQ(enabled(), "0100100") << "nothing is left to undo; the clipboard still holds the node";
+  EXPECT_FALSE(Menu({"Edit", "Undo"})) << "a greyed item cannot be chosen";
 }
