@@ -154,6 +154,7 @@ void TForm2::BuildToolBar() {
   };
   combo(MaterialLab, MaterialCombo, "Material:", {"St", "GG", "GGG", "PVC", "AZ"}, "PVC");
   combo(DNLab, DNCombo, "DN:", {"50", "80", "100", "150", "200"}, "100");
+  DNCombo->OnExit = [this](TObject* S) { DNComboExit(S); };
 
   Panel2 = new TPanel(this);
   Panel2->SetAlign(alBottom);
@@ -394,6 +395,22 @@ void TForm2::SelectAll1Click(TObject*) {
 void TForm2::Delete1Click(TObject* Sender) {
   if (RefusedWhileDragging()) return;
   DelBtnClick(Sender);
+}
+
+// A diameter is checked as the field is left, before the click that left it places a node: that
+// click is dropped, and the field shows the last good diameter again.
+void TForm2::DNComboExit(TObject*) {
+  Integer dn = 0;
+  if (TryStrToInt(DNCombo->Text(), dn) && dn >= MinDN && dn <= MaxDN) {
+    FGoodDN = DNCombo->Text();
+    return;
+  }
+  const std::string typed = DNCombo->Text();
+  DNCombo->SetText(FGoodDN);
+  MessageDlg("The diameter DN must be a whole number of millimetres from " + std::to_string(MinDN) + " to " +
+                 std::to_string(MaxDN) + "; \"" + typed + "\" is not. It is set back to " + FGoodDN + ".",
+             mtError, TMsgDlgButtons{mbOK}, 0);
+  if (DNCombo->Visible()) DNCombo->SetFocus();
 }
 
 void TForm2::PipeObjectSetClass(TCapClass& NewObjectClass) { NewObjectClass = TPipeObj::StaticClass(); }

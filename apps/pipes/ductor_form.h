@@ -128,6 +128,9 @@ public:
   void MarkMove1Activate(TObject* Sender);
   void MarkMove1Terminate(TObject* Sender);
   void DelBtnClick(TObject* Sender);
+  void DNComboExit(TObject* Sender);
+  static constexpr Integer MinDN = 1;
+  static constexpr Integer MaxDN = 4000;
   void PipeObjectSetClass(TCapClass& NewObjectClass);
   void PipeObjectSetData(TpwObject* CurrentObject);
   void PipeLabObjectSetData(TpwObject* CurrentObject);
@@ -234,6 +237,8 @@ private:
   std::string FFileName;
   std::unique_ptr<TIniFile> FSettings;
   bool FUpdatePosted = false;
+  // The diameter the field held when it was last left with a good one.
+  std::string FGoodDN = "100";
   bool FRecentChanged = false;
   // While an import places a node: the ID the file gave it, which its label shows.
   const std::string* FImportedID = nullptr;

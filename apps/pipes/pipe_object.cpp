@@ -54,7 +54,7 @@ TPipeEditor::TPipeEditor(TComponent* AOwner) : TForm(AOwner) {
   SetBorderStyle(bsDialog);
   SetPosition(poScreenCenter);
   SetClientWidth(247);
-  SetClientHeight(137);
+  SetClientHeight(169);
   // A positive height is the cell height in pixels, as the dialog was laid out with.
   TFont font;
   font.SetName("MS Sans Serif");
@@ -84,6 +84,13 @@ TPipeEditor::TPipeEditor(TComponent* AOwner) : TForm(AOwner) {
   DNLab = label(this, "", 96, 88);
   label(this, "Material:", 16, 108);
   MatLab = label(this, "", 96, 108);
+  CloseBtn = new TButton(this);
+  CloseBtn->SetCaption("Close");
+  CloseBtn->SetBounds(164, 138, 75, 25);
+  CloseBtn->SetModalResult(mrOk);
+  CloseBtn->SetDefault(true);
+  CloseBtn->SetCancel(true);
+  CloseBtn->SetParent(this);
 }
 
 void TPipeEditor::ShowPipe(TPipeObj* Pipe) {

@@ -45,4 +45,6 @@ public:
   TLabel* KN2Lab = nullptr;
   TLabel* DNLab = nullptr;
   TLabel* MatLab = nullptr;
+  // Beyond the close box: a button that closes the dialog, and with it Return and Escape.
+  TButton* CloseBtn = nullptr;
 };

@@ -586,8 +586,9 @@ void TWinControl::CNKeyDown(TMessage& Message) {
   if (Message.Result != 0) return;
   // A key no control wants as a dialog key may be a shortcut of the form's menu.
   TForm* form = GetParentForm(this);
-  if (form != nullptr && form->Menu() != nullptr &&
-      form->Menu()->IsShortCut(static_cast<Word>(Message.WParam), KeyboardShiftState()))
+  if (form == nullptr) return;
+  const Word key = static_cast<Word>(Message.WParam);
+  if ((form->Menu() != nullptr && form->Menu()->IsShortCut(key, KeyboardShiftState())) || form->DialogKey(key))
     Message.Result = KeyTakenAsShortCut;
 }
 void TWinControl::CNKeyUp(TMessage& Message) { DefaultHandler(Message); }

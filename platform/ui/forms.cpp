@@ -10,6 +10,7 @@
 
 #include "platform/core/exceptions.h"
 #include "platform/ui/menus.h"
+#include "platform/ui/std_controls.h"
 #include "platform/ui/private/qt_controls.h"
 #include "platform/ui/private/qt_window.h"
 
@@ -187,6 +188,29 @@ void TForm::PlaceOnScreen() {
   if (area.isValid())
     SetBounds(area.left() + (area.width() - Width()) / 2, area.top() + (area.height() - Height()) / 2,
               Width(), Height());
+}
+
+namespace {
+// The first button under Parent, in the order of its controls, that takes Key.
+TButton* ButtonForKey(const TWinControl& Parent, Word Key) {
+  for (Integer i = 0; i < Parent.ControlCount(); ++i) {
+    TControl* control = Parent.Controls(i);
+    if (!control->Visible() || !control->Enabled()) continue;
+    if (auto* button = dynamic_cast<TButton*>(control))
+      if ((Key == VK_RETURN && button->Default()) || (Key == VK_ESCAPE && button->Cancel())) return button;
+    if (auto* inner = dynamic_cast<TWinControl*>(control))
+      if (TButton* button = ButtonForKey(*inner, Key)) return button;
+  }
+  return nullptr;
+}
+}  // namespace
+
+bool TForm::DialogKey(Word Key) {
+  if (Key != VK_RETURN && Key != VK_ESCAPE) return false;
+  TButton* button = ButtonForKey(*this, Key);
+  if (button == nullptr) return false;
+  button->Click();
+  return true;
 }
 
 void TForm::Dispatch(TMessage& Message) {

@@ -72,6 +72,9 @@ public:
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value) { FModalResult = Value; }
   bool Modal() const { return FModal; }
+  // Return clicks the form's visible, enabled Default button and Escape its Cancel button; true
+  // when a button took the key.
+  bool DialogKey(Word Key);
   // Frees the form once the message that is being handled is done.
   void Release();
 

@@ -360,7 +360,17 @@ void TButton::WMSize(TMessage& Message) {
 }
 
 void TButton::UpdateNativeButton() {
-  if (QPushButton* button = FImpl->Button) button->setText(CaptionText(Caption()));
+  if (QPushButton* button = FImpl->Button) {
+    button->setText(CaptionText(Caption()));
+    // Drawn as the button that Return clicks.
+    button->setDefault(FDefault);
+  }
+}
+
+void TButton::SetDefault(bool Value) {
+  if (Value == FDefault) return;
+  FDefault = Value;
+  UpdateNativeButton();
 }
 
 void TButton::SetCaption(const std::string& Value) {

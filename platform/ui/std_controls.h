@@ -131,6 +131,12 @@ public:
   // Clicking sets the modal result of the button's form (ending a modal form) when not mrNone.
   TModalResult ModalResult() const { return FModalResult; }
   void SetModalResult(TModalResult Value) { FModalResult = Value; }
+  // Return anywhere in the form clicks its Default button, Escape its Cancel button, unless the
+  // control with the focus keeps the key for itself.
+  bool Default() const { return FDefault; }
+  void SetDefault(bool Value);
+  bool Cancel() const { return FCancel; }
+  void SetCancel(bool Value) { FCancel = Value; }
   void SetCaption(const std::string& Value) override;
   void Click() override;
 
@@ -145,6 +151,8 @@ protected:
 
 private:
   TModalResult FModalResult = mrNone;
+  bool FDefault = false;
+  bool FCancel = false;
 };
 
 // The items of a combo box: a small list of strings that tells its box when it changes.

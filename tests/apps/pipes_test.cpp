@@ -1357,3 +1357,51 @@ TEST_F(DuctorTest, CommandsThatCannotActAreGreyed) {
   EXPECT_EQ(enabled(), "0100100") << "nothing is left to undo; the clipboard still holds the node";
   EXPECT_FALSE(Menu({"Edit", "Undo"})) << "a greyed item cannot be chosen";
 }
+
+// Letters typed into DN are refused as the field is left, before the click that left it places
+// a node; the field shows the last good diameter again. "Pipe Information" closes with Escape,
+// Return and its Close button.
+TEST_F(DuctorTest, ABadDiameterIsRefusedAsTheFieldIsLeftAndPipeInformationClosesByKey) {
+  InjectClick(*form->PipesBtn);
+  form->DNCombo->SetFocus();
+  InjectTyping(*form->DNCombo, "15O");
+  Click({100, 100});
+  ASSERT_EQ(dialogs.Messages.size(), 1u);
+  EXPECT_EQ(dialogs.Messages[0].Text,
+            "The diameter DN must be a whole number of millimetres from 1 to 4000; \"15O\" is not. It is set back to 100.");
+  EXPECT_EQ(form->DNCombo->Text(), "100");
+  EXPECT_TRUE(All<TpwObject>().empty()) << "the click that left the field placed nothing";
+  InjectTyping(*form->DNCombo, "150");
+  Click({100, 100});
+  Click({300, 100});
+  RightClick({5, 5});
+  RightClick({5, 5});
+  EXPECT_EQ(dialogs.Messages.size(), 1u);
+  ASSERT_EQ(All<TPipeObj>().size(), 1u);
+  EXPECT_EQ(All<TPipeObj>()[0]->DN(), 150);
+
+  for (Word key : {Word(VK_ESCAPE), Word(VK_RETURN), Word(0)}) {
+    TModalResult result = mrNone;
+    dialogs.OnForm = [&](TForm& Form) {
+      auto& editor = dynamic_cast<TPipeEditor&>(Form);
+      Form.Show();
+      ProcessMessages();
+      if (key != 0) {
+        InjectKey(Form.Handle(), key, true);
+        InjectKey(Form.Handle(), key, false);
+      } else {
+        InjectClick(*editor.CloseBtn);
+      }
+      ProcessMessages();
+      result = Form.ModalResult();
+      Form.Hide();
+      return result;
+    };
+    Click({200, 100});
+    InjectMouseDoubleClick(Box(), TInjectedButton::Left, {200, 100});
+    InjectMouseRelease(Box(), TInjectedButton::Left, {200, 100});
+    ProcessMessages();
+    EXPECT_EQ(result, mrOk) << key;
+  }
+  EXPECT_EQ(dialogs.FormsShown.size(), 3u);
+}
