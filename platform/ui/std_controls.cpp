@@ -4,6 +4,7 @@
 #include <QComboBox>
 #include <QProgressBar>
 #include <QEvent>
+#include <QFocusEvent>
 #include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
@@ -430,6 +431,37 @@ void TComboBoxStrings::Changed() {
 
 // --- TComboBox ------------------------------------------------------------------------------
 
+namespace {
+// A native control inside a window takes the focus in the window's place: the window hears of it
+// as its own focus (OnEnter, OnExit). Focus moving within the control, to its drop-down list or
+// to another program's window is no change of the window's focus.
+class TNativeFocus : public QObject {
+public:
+  TNativeFocus(QWidget* Native, HWND Window) : QObject(Native), FNative(Native), FWindow(Window) {}
+
+  void Watch(QWidget* Widget) { Widget->installEventFilter(this); }
+
+protected:
+  bool eventFilter(QObject*, QEvent* Event) override {
+    const bool in = Event->type() == QEvent::FocusIn;
+    if (!in && Event->type() != QEvent::FocusOut) return false;
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(Event)->reason();
+    if (reason == Qt::PopupFocusReason || reason == Qt::ActiveWindowFocusReason) return false;
+    QWidget* now = QApplication::focusWidget();
+    const bool inside = now != nullptr && (now == FNative || FNative->isAncestorOf(now));
+    if (in != inside || in == FFocused) return false;
+    FFocused = in;
+    if (IsWindow(FWindow)) SendMessage(FWindow, in ? WM_SETFOCUS : WM_KILLFOCUS, 0, 0);
+    return false;
+  }
+
+private:
+  QWidget* FNative;
+  HWND FWindow;
+  bool FFocused = false;
+};
+}  // namespace
+
 struct TComboBox::TImpl {
   QPointer<QComboBox> Box;
   QMetaObject::Connection Edited;
@@ -447,6 +479,10 @@ void TComboBox::CreateWnd() {
   TWinControl::CreateWnd();
   auto* box = new QComboBox(ClientWidget(Handle()));
   FImpl->Box = box;
+  // SetFocus on the combo box puts the cursor into its field.
+  ClientWidget(Handle())->setFocusProxy(box);
+  auto* focus = new TNativeFocus(box, Handle());
+  focus->Watch(box);
   TRect client;
   GetClientRect(Handle(), &client);
   box->setGeometry(0, 0, client.Width(), client.Height());
@@ -467,6 +503,8 @@ void TComboBox::FillNative() {
   QObject::disconnect(FImpl->Edited);
   if (FStyle != csDropDownList) {
     box->setEditText(QString::fromStdString(FText));
+    if (QLineEdit* field = box->lineEdit(); field != nullptr && box->findChild<TNativeFocus*>() != nullptr)
+      box->findChild<TNativeFocus*>()->Watch(field);
     FImpl->Edited = QObject::connect(box->lineEdit(), &QLineEdit::textEdited, [this](const QString&) {
       CallGuarded(this, [this] { Change(); });
     });

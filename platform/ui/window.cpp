@@ -328,7 +328,10 @@ bool TFrameWidget::event(QEvent* Event) {
 TClientWidget::TClientWidget(TWindow& AWindow, QWidget* Parent) : QWidget(Parent), Window(AWindow) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setMouseTracking(true);
-  setFocusPolicy(Qt::ClickFocus);
+  // A click gives a window the focus only when the window asks for it as the press arrives (the
+  // drawing box does): the control that loses the focus hears of it first and may keep it, and
+  // then the click is the box's to drop.
+  setFocusPolicy(Qt::TabFocus);
 }
 
 void TClientWidget::paintEvent(QPaintEvent* Event) {
@@ -865,8 +868,10 @@ HWND SetFocus(HWND Window) {
   if (!IsLive(Window)) return old;
   QWidget* top = Window->Frame->window();
   if (top != nullptr && !top->isActiveWindow()) top->activateWindow();
-  Window->Client->setFocus(Qt::OtherFocusReason);
+  // Asked for first: the window that loses the focus may ask for it again as it hears of the loss,
+  // and then its request is the last word.
   RequestedFocus() = Window->Client.data();
+  Window->Client->setFocus(Qt::OtherFocusReason);
   return old;
 }
 
@@ -875,9 +880,11 @@ HWND GetFocus() {
   // A window manager activates a window some time after it was asked to; until then the focus
   // that was asked for counts, so a click that focuses its window is not lost.
   QWidget* requested = RequestedFocus();
-  if (focus == nullptr && QApplication::activeWindow() == nullptr && requested != nullptr &&
-      requested->window()->focusWidget() == requested)
-    focus = requested;
+  // A window whose native control takes its focus (a combo box's field) counts as focused.
+  if (focus == nullptr && QApplication::activeWindow() == nullptr && requested != nullptr) {
+    QWidget* pending = requested->window()->focusWidget();
+    if (pending != nullptr && (pending == requested || requested->isAncestorOf(pending))) focus = pending;
+  }
   TWindow* window = focus != nullptr ? WindowOf(focus) : nullptr;
   return window != nullptr && IsLive(window) ? window : nullptr;
 }
