@@ -113,10 +113,26 @@ void TMarkMove::MouseMove(TShiftState Shift, const TPoint& P) {
   }
   if (HasState(tsMoving)) {
     DragStep(Shift, P);
+  } else if (FDragFromPress && FPressTime != 0) {
+    // The press marked an object and the button is still held: the drag belongs to it, wherever
+    // the mouse has gone, once it has gone far enough to be meant.
+    if (!BeyondDeadZone(P) || DelayCheck() != TDelayResult::drStart) return;
+    StartDrag(Shift, P);
+    DragStep(Shift, P);
+    return;
   } else {
     FindUnderMouse(P, [&](const TRect& probe) { return Search(Shift, probe); });
   }
   if (FoundObject() != nullptr && DelayCheck() == TDelayResult::drStart) StartDrag(Shift, P);
+}
+
+bool TMarkMove::BeyondDeadZone(const TPoint& P) {
+  TCustomDrawBox* box = DrawForm();
+  if (box == nullptr) return true;
+  const Int64 dx = std::abs(Int64{P.X} - FLastPos.X);
+  const Int64 dy = std::abs(Int64{P.Y} - FLastPos.Y);
+  const Integer reach = static_cast<Integer>(std::min<Int64>(std::max(dx, dy), MaxInt));
+  return box->ScaleSetting()->WorldToPixels(reach) > FDeadZone;
 }
 
 void TMarkMove::MouseDown(TShiftState Shift, const TPoint& P) {

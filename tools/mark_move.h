@@ -4,6 +4,7 @@
 // bottom-most), marks it on a press, and drags the selection with its followers as
 // exclusive-or outlines, resizing or rotating instead when the press found a grip.
 
+#include <algorithm>
 #include <vector>
 
 #include "platform/core/system.h"
@@ -32,6 +33,13 @@ public:
   bool BandSelect() const { return FBandSelect; }
   void SetBandSelect(bool Value) { FBandSelect = Value; }
   bool Banding() const { return FBanding; }
+  // A press on an object and a move of the held button beyond DeadZone pixels drags the object,
+  // however far the first move goes (without it, a first move that leaves the object at once only
+  // selects it). Off unless the application switches it on.
+  bool DragFromPress() const { return FDragFromPress; }
+  void SetDragFromPress(bool Value) { FDragFromPress = Value; }
+  Integer DeadZone() const { return FDeadZone; }
+  void SetDeadZone(Integer Value) { FDeadZone = std::max(Value, 0); }
   // Selects and marks every shown object the tool could find.
   void SelectAll();
   LongWord PressTime() const { return FPressTime; }
@@ -87,7 +95,10 @@ private:
   TColor FMarkColor = clRed;
   TPoint FLastPos;
   LongWord FPressTime = 0;
+  bool BeyondDeadZone(const TPoint& P);
   bool FBandSelect = false;
+  bool FDragFromPress = false;
+  Integer FDeadZone = 3;
   bool FBanding = false;
   bool FBandShown = false;
   TPoint FBandStart;

@@ -178,6 +178,7 @@ void TForm1::BuildDrawing() {
   MarkMove1->SetDelay(0);
   MarkMove1->SetFindLines(10);
   MarkMove1->SetBandSelect(true);
+  MarkMove1->SetDragFromPress(true);
 
   pwScales1 = new TpwScales(this);
   pwScales1->SetName("pwScales1");

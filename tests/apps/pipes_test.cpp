@@ -1405,3 +1405,42 @@ TEST_F(DuctorTest, ABadDiameterIsRefusedAsTheFieldIsLeftAndPipeInformationCloses
   }
   EXPECT_EQ(dialogs.FormsShown.size(), 3u);
 }
+
+// A press on a node and a quick move that leaves the node at once drag it the whole way; a
+// tremble within the dead zone neither moves it nor makes a step.
+TEST_F(DuctorTest, AQuickFirstMoveDragsTheNodeFromThePress) {
+  DrawChain({{100, 100}, {300, 100}});
+  TPipeObj* pipe = All<TPipeObj>()[0];
+  TpwObject* node = pipe->GetEndMaster();
+  const TPoint before{node->GetX(), node->GetY()};
+  TScaleSetting* scale = form->pwDrawbox1->ScaleSetting();
+  const std::vector<Byte> drawn = Body();
+
+  Move({300, 100});
+  InjectMousePress(Box(), TInjectedButton::Left, {300, 100});
+  ProcessMessages();
+  InjectMouseMove(Box(), {302, 101}, MK_LBUTTON);
+  ProcessMessages();
+  InjectMouseRelease(Box(), TInjectedButton::Left, {302, 101});
+  ProcessMessages();
+  EXPECT_EQ((TPoint{node->GetX(), node->GetY()}), before) << "two pixels are a tremble";
+  EXPECT_EQ(Body(), drawn);
+
+  Click({200, 300});
+  ASSERT_EQ(form->DataMod->SelectedList()->Count(), 0) << "a press on a marked node drags at once";
+  Move({300, 100});
+  InjectMousePress(Box(), TInjectedButton::Left, {300, 100});
+  ProcessMessages();
+  for (TPoint p : {TPoint{340, 130}, TPoint{360, 160}}) {
+    InjectMouseMove(Box(), p, MK_LBUTTON);
+    ProcessMessages();
+  }
+  InjectMouseRelease(Box(), TInjectedButton::Left, {360, 160});
+  ProcessMessages();
+  EXPECT_EQ(node->GetX() - before.X, scale->PixelsToWorld(60));
+  EXPECT_EQ(std::abs(node->GetY() - before.Y), scale->PixelsToWorld(60));
+  EXPECT_EQ((TPoint{pipe->GetX2(), pipe->GetY2()}), (TPoint{node->GetX(), node->GetY()}));
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+  CtrlKey('Z');
+  EXPECT_EQ(Body(), drawn) << "the drag is one step";
+}
