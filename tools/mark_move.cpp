@@ -6,6 +6,7 @@
 #include "document/data_mod.h"
 #include "geometry/process_state.h"
 #include "objects/object_base.h"
+#include "objects/line_object.h"
 #include "objects/object_records.h"
 #include "objects/point_object.h"
 #include "platform/graphics/canvas.h"
@@ -71,7 +72,14 @@ bool TMarkMove::FindFilter(TpwObject* Obj, const TRect& Probe) {
   if (DrawForm() != nullptr && DrawForm()->HandleAllocated()) DiscardPendingMouseMoves(DrawForm()->Handle());
   const TCustomGenerator* generator = Obj->Generator();
   if (generator != nullptr && generator->HasOption(goDontFind)) return false;
-  return Obj->HitRect(Probe) && AcceptObject(Obj);
+  if (!Obj->HitRect(Probe) || !AcceptObject(Obj)) return false;
+  if (FPreferMasterLines && Obj->HasFlag(ofSlave)) {
+    // The search goes on from the label to what lies below it, where it meets the line.
+    TpwObject* master = Obj->Master();
+    if (dynamic_cast<TLineObj*>(master) != nullptr && master != Obj && master->HitRect(Probe) && Findable(master))
+      return false;
+  }
+  return true;
 }
 
 TpwObject* TMarkMove::Search(TShiftState Shift, const TRect& Probe) {

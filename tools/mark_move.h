@@ -40,6 +40,11 @@ public:
   void SetDragFromPress(bool Value) { FDragFromPress = Value; }
   Integer DeadZone() const { return FDeadZone; }
   void SetDeadZone(Integer Value) { FDeadZone = std::max(Value, 0); }
+  // Where a press meets both a line and a label attached to it, the line is found: a label laid
+  // over its pipe does not hide the pipe from clicks. The label is still found off the line. Off
+  // unless the application switches it on.
+  bool PreferMasterLines() const { return FPreferMasterLines; }
+  void SetPreferMasterLines(bool Value) { FPreferMasterLines = Value; }
   // Selects and marks every shown object the tool could find.
   void SelectAll();
   LongWord PressTime() const { return FPressTime; }
@@ -98,6 +103,7 @@ private:
   bool BeyondDeadZone(const TPoint& P);
   bool FBandSelect = false;
   bool FDragFromPress = false;
+  bool FPreferMasterLines = false;
   Integer FDeadZone = 3;
   bool FBanding = false;
   bool FBandShown = false;

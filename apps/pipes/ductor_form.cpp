@@ -313,6 +313,7 @@ void TForm2::BuildDrawing() {
   MarkMove1->SetFindLines(10);
   MarkMove1->SetBandSelect(true);
   MarkMove1->SetDragFromPress(true);
+  MarkMove1->SetPreferMasterLines(true);
   MarkMove1->OnActivate = [this](TObject* S) { MarkMove1Activate(S); };
   MarkMove1->OnTerminate = [this](TObject* S) { MarkMove1Terminate(S); };
   MarkMove1->OnObjectDblClick = [this](TpwObject* O) { MarkMove1ObjectDblClick(O); };

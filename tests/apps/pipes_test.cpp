@@ -1444,3 +1444,35 @@ TEST_F(DuctorTest, AQuickFirstMoveDragsTheNodeFromThePress) {
   CtrlKey('Z');
   EXPECT_EQ(Body(), drawn) << "the drag is one step";
 }
+
+// The label lies over its pipe's middle; a double click on the pipe there still opens the pipe,
+// a drag there moves the pipe with its label, and the label is still found off the pipe.
+TEST_F(DuctorTest, APipeIsHitThroughItsLabel) {
+  DrawChain({{100, 100}, {300, 100}});
+  TPipeObj* pipe = All<TPipeObj>()[0];
+  TTextWbrkObj* label = All<TTextWbrkObj>()[0];
+  TRect bounds;
+  label->MarginBounds(bounds);
+  TScaleSetting* scale = form->pwDrawbox1->ScaleSetting();
+  const TPoint onBoth{230, 100};
+  const TPoint world = form->pwDrawbox1->ClientToWorldPoint(onBoth);
+  ASSERT_TRUE(world.X > bounds.Left && world.X < bounds.Right && world.Y >= std::min(bounds.Top, bounds.Bottom) &&
+              world.Y <= std::max(bounds.Top, bounds.Bottom))
+      << "the point lies on the label";
+
+  dialogs.OnForm = [](TForm&) { return mrOk; };
+  Click(onBoth);
+  InjectMouseDoubleClick(Box(), TInjectedButton::Left, onBoth);
+  InjectMouseRelease(Box(), TInjectedButton::Left, onBoth);
+  ProcessMessages();
+  EXPECT_EQ(dialogs.FormsShown, std::vector<std::string>{"Pipe Information"});
+
+  const TPoint labelBefore{label->GetX(), label->GetY()};
+  const Integer y1 = pipe->GetY(), y2 = pipe->GetY2();
+  Drag(onBoth, {230, 140});
+  EXPECT_NEAR(std::abs(pipe->GetY() - y1), scale->PixelsToWorld(40), 1) << "the pipe moved as a whole";
+  EXPECT_NEAR(std::abs(pipe->GetY2() - y2), scale->PixelsToWorld(40), 1);
+  EXPECT_EQ(label->GetMaster(), pipe) << "the label stays on its pipe";
+  EXPECT_NEAR(std::abs(label->GetY() - labelBefore.Y), scale->PixelsToWorld(40), 1);
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+}
