@@ -611,6 +611,43 @@ void TCustomDrawBox::ZoomAt(const TPoint& P, double Factor) {
   if (HandleAllocated()) InvalidateRect(Handle(), nullptr, true);
 }
 
+void TCustomDrawBox::CentreOn(const TPoint& World) {
+  if (!HandleAllocated()) return;
+  const TRect client = ClientRect();
+  HDC dc = Canvas()->Handle();
+  FScaleSetting->ApplyMapping(dc);
+  TPoint at = World;
+  LPtoDP(dc, &at, 1);
+  PanBy(client.Width() / 2 - at.X, client.Height() / 2 - at.Y);
+}
+
+void TCustomDrawBox::ZoomToClientRect(const TRect& R) {
+  constexpr Integer Click = 4;
+  if (std::abs(R.Width()) < Click || std::abs(R.Height()) < Click) return;
+  const TPoint middle{(R.Left + R.Right) / 2, (R.Top + R.Bottom) / 2};
+  const TPoint world = ClientToWorldPoint(middle);
+  const TRect client = ClientRect();
+  ZoomAt(middle, std::min(double(client.Width()) / std::abs(R.Width()), double(client.Height()) / std::abs(R.Height())));
+  CentreOn(world);
+}
+
+// The origins move with the drawing and the pixels on the screen with them; what the move
+// uncovers is painted, and the scroll bars are measured anew at that paint.
+void TCustomDrawBox::PanBy(Integer DX, Integer DY) {
+  if (DX == 0 && DY == 0) return;
+  TScaleSetting& s = *FScaleSetting;
+  s.SetBaseOriginX(s.BaseOriginX() + DX);
+  s.SetBaseOriginY(s.BaseOriginY() + DY);
+  s.SetOriginX(s.OriginX() + DX);
+  s.SetOriginY(s.OriginY() + DY);
+  IncludeScrollState(bsScrollRangeStale);
+  if (!HandleAllocated()) return;
+  FScaleSetting->ApplyMapping(Canvas()->Handle());
+  ScrollBy(DX, DY);
+  // The scroll bars are set at the paint; without a paint pending they would wait for the next.
+  InvalidateRect(Handle(), nullptr, false);
+}
+
 void TCustomDrawBox::KeyUp(Word& Key, TShiftState Shift) {
   CurrentScale = FScaleSetting.get();
   TScrollPaint::KeyUp(Key, Shift);
@@ -654,7 +691,38 @@ void TCustomDrawBox::Resize() {
 
 // --- TpwDrawbox -----------------------------------------------------------------------------
 
+bool TpwDrawbox::PanMessage(TMessage& Message) {
+  const TPoint p{static_cast<SmallInt>(LOWORD(Message.LParam)), static_cast<SmallInt>(HIWORD(Message.LParam))};
+  switch (Message.Msg) {
+    case WM_MBUTTONDOWN:
+      FPanFrom = p;
+      FCursorBeforePan = Cursor();
+      SetCursor(crSizeAll);
+      return true;
+    case WM_MOUSEMOVE:
+      if (!FPanFrom) return false;
+      if ((Message.WParam & MK_MBUTTON) == 0) {
+        FPanFrom.reset();
+        return false;
+      }
+      PanBy(p.X - FPanFrom->X, p.Y - FPanFrom->Y);
+      FPanFrom = p;
+      return true;
+    case WM_MBUTTONUP:
+      if (!FPanFrom) return false;
+      FPanFrom.reset();
+      SetCursor(FCursorBeforePan);
+      return true;
+    default:
+      return false;
+  }
+}
+
 void TpwDrawbox::WndProc(TMessage& Message) {
+  if (Navigation() && !ComponentState().Contains(csDesigning) && PanMessage(Message)) {
+    Message.Result = 0;
+    return;
+  }
   if (Message.Msg == WM_MOUSEWHEEL && Navigation() && !ComponentState().Contains(csDesigning)) {
     const Integer notches = static_cast<SmallInt>(HIWORD(Message.WParam));
     const WPARAM keys = LOWORD(Message.WParam);

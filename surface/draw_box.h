@@ -56,13 +56,21 @@ public:
   TPoint ScrollAnchorPoint() const { return FScrollAnchorPoint; }
   bool ScrollAnchor() const { return FScrollAnchor; }
   // Off unless an application switches it on: the wheel scrolls (sideways with Shift) and zooms
-  // about the point under the cursor (with Ctrl), the arrow keys and Page Up/Down scroll when
-  // the active tool leaves them, and the view follows a scroll bar's thumb while it is dragged.
+  // about the point under the cursor (with Ctrl), the middle button drags the drawing, the arrow
+  // keys and Page Up/Down scroll when the active tool leaves them, and the view follows a scroll
+  // bar's thumb while it is dragged.
   bool Navigation() const { return FNavigation; }
   void SetNavigation(bool Value);
   // Zooms by Factor keeping the world point under client point P where it is; zooming out stops
   // at the scale setting's ZoomOutLimit.
   void ZoomAt(const TPoint& P, double Factor);
+  // Moves the view so that the world point World lies in the middle of the client area.
+  void CentreOn(const TPoint& World);
+  // Zooms so that the client rectangle R fills the client area, its middle in the middle; a
+  // rectangle of a few pixels is a click, not a rectangle, and changes nothing.
+  void ZoomToClientRect(const TRect& R);
+  // Moves the drawing by (DX, DY) pixels, as a hand dragging it would.
+  void PanBy(Integer DX, Integer DY);
   void SetScrollAnchor(bool Value) { FScrollAnchor = Value; }
   TpwGrid* Grid() const { return FGrid.get(); }
   TColor MarkColor() const override { return FMarkColor; }
@@ -170,6 +178,13 @@ public:
 
 protected:
   void WndProc(TMessage& Message) override;
+  // The middle button's press, moves and release while it drags the drawing; true when taken.
+  bool PanMessage(TMessage& Message);
   void CNKeyDown(TMessage& Message) override;
   void CNKeyUp(TMessage& Message) override;
+
+private:
+  // Where the middle button last dragged the drawing from, while it is held.
+  std::optional<TPoint> FPanFrom;
+  TCursor FCursorBeforePan = crDefault;
 };

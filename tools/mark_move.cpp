@@ -165,6 +165,7 @@ void TMarkMove::MouseDown(TShiftState Shift, const TPoint& P) {
   if (FBandSelect) {
     // The band shows from the first move: the selection let go above is repainted first.
     FBanding = true;
+    FBandZooms = FZoomBand && Shift.Contains(ssCtrl);
     FBandShown = false;
     FBandStart = FBandEnd = P;
   }
@@ -254,6 +255,10 @@ void TMarkMove::EndBand(bool Select) {
   FBanding = false;
   if (!FBandShown) return;
   HideBand();
+  if (FBandZooms) {
+    if (Select) ZoomToBand();
+    return;
+  }
   TpwDataMod* module = DataModule();
   if (!Select || module == nullptr) return;
   TRect band{std::min(FBandStart.X, FBandEnd.X), std::min(FBandStart.Y, FBandEnd.Y),
@@ -266,6 +271,17 @@ void TMarkMove::EndBand(bool Select) {
       inside.push_back(obj);
   });
   SelectObjects(inside);
+}
+
+void TMarkMove::ZoomToBand() {
+  TCustomDrawBox* box = DrawForm();
+  if (box == nullptr || !box->HandleAllocated()) return;
+  HDC dc = box->Canvas()->Handle();
+  SetWindowOrgEx(dc, 0, 0, nullptr);
+  TPoint corners[2] = {FBandStart, FBandEnd};
+  LPtoDP(dc, corners, 2);
+  box->ZoomToClientRect({std::min(corners[0].X, corners[1].X), std::min(corners[0].Y, corners[1].Y),
+                         std::max(corners[0].X, corners[1].X), std::max(corners[0].Y, corners[1].Y)});
 }
 
 bool TMarkMove::Findable(TpwObject* Obj) {

@@ -44,6 +44,10 @@ public:
   // over its pipe does not hide the pipe from clicks. The label is still found off the line. Off
   // unless the application switches it on.
   bool PreferMasterLines() const { return FPreferMasterLines; }
+  // A band drawn with Ctrl held zooms the view to it instead of selecting. Off unless the
+  // application switches it on (and BandSelect with it).
+  bool ZoomBand() const { return FZoomBand; }
+  void SetZoomBand(bool Value) { FZoomBand = Value; }
   void SetPreferMasterLines(bool Value) { FPreferMasterLines = Value; }
   // Selects and marks every shown object the tool could find.
   void SelectAll();
@@ -101,9 +105,12 @@ private:
   TPoint FLastPos;
   LongWord FPressTime = 0;
   bool BeyondDeadZone(const TPoint& P);
+  void ZoomToBand();
   bool FBandSelect = false;
   bool FDragFromPress = false;
   bool FPreferMasterLines = false;
+  bool FZoomBand = false;
+  bool FBandZooms = false;  // the band being drawn zooms
   Integer FDeadZone = 3;
   bool FBanding = false;
   bool FBandShown = false;

@@ -102,6 +102,7 @@ void TForm2::BuildMenu() {
   N120001 = Item(scales, "1/2000", full);
   N150001 = Item(scales, "1/5000", full);
   Full1 = Item(scales, "Full Screen", full);
+  Full1->SetShortCut(ShortCut('0', {ssCtrl}));
   Layers = Item(view, "Layers");
   TMenuItem* calculation = Item(MainMenu1->Items(), "Calculation");
   Length1 = Item(calculation, "Length", [this](TObject* S) { Length1Click(S); });
@@ -155,6 +156,10 @@ void TForm2::BuildToolBar() {
   combo(MaterialLab, MaterialCombo, "Material:", {"St", "GG", "GGG", "PVC", "AZ"}, "PVC");
   combo(DNLab, DNCombo, "DN:", {"50", "80", "100", "150", "200"}, "100");
   DNCombo->OnExit = [this](TObject* S) { DNComboExit(S); };
+  FitBtn = new TButton(this);
+  FitBtn->SetCaption("Fit");
+  FitBtn->OnClick = [this](TObject*) { Full1Click(Full1); };
+  place(FitBtn, 40, 23);
 
   Panel2 = new TPanel(this);
   Panel2->SetAlign(alBottom);
@@ -169,6 +174,9 @@ void TForm2::BuildToolBar() {
   MLab->SetTop(3);
   MLab->SetCaption("M 1:1000");
   MLab->SetParent(Panel2);
+  ScaleBar = new TScaleBar(this);
+  ScaleBar->SetBounds(270, 1, 120, 20);
+  ScaleBar->SetParent(Panel2);
   Progress = new TProgressBar(this);
   Progress->SetBounds(400, 4, 160, 14);
   Progress->SetVisible(false);
@@ -218,6 +226,8 @@ void TForm2::BuildDrawing() {
   // finished with it.
   pwDrawbox1->OnMouseUp = [this](TObject*, TMouseButton, TShiftState, Integer, Integer) { PostUpdateCommands(); };
   pwDrawbox1->OnKeyUp = [this](TObject*, Word&, TShiftState) { PostUpdateCommands(); };
+  // The box tells mouse positions in world units.
+  pwDrawbox1->OnMouseMove = [this](TObject*, TShiftState, Integer X, Integer Y) { ShowCursorPosition({X, Y}); };
   pwDrawbox1->SetParent(this);
 
   DataMod = new TLayerModule(this);
@@ -314,6 +324,7 @@ void TForm2::BuildDrawing() {
   MarkMove1->SetBandSelect(true);
   MarkMove1->SetDragFromPress(true);
   MarkMove1->SetPreferMasterLines(true);
+  MarkMove1->SetZoomBand(true);
   MarkMove1->OnActivate = [this](TObject* S) { MarkMove1Activate(S); };
   MarkMove1->OnTerminate = [this](TObject* S) { MarkMove1Terminate(S); };
   MarkMove1->OnObjectDblClick = [this](TpwObject* O) { MarkMove1ObjectDblClick(O); };
@@ -366,6 +377,7 @@ void TForm2::FormCreate(TObject*) {
   ProgressHook = ProgressDisplay.get();
   DataMod->SetJournaling(true);
   FSettings = std::make_unique<TIniFile>(UserConfigDir() + "/Ductor3.ini");
+  ScaleBar->SetScale(pwDrawbox1->ScaleSetting());
   BuildRecentMenu();
   DrawingSaved();
   UpdateCommands();
@@ -453,6 +465,15 @@ void TForm2::MarkMove1ObjectDblClick(TpwObject* CurrentObject) {
 
 void TForm2::pwDrawbox1ScaleChange(TObject*) {
   MLab->SetCaption("M 1:" + std::to_string(pwDrawbox1->ScaleSetting()->Rcp_Scale()));
+  if (ScaleBar != nullptr) ScaleBar->SetScale(pwDrawbox1->ScaleSetting());
+}
+
+void TForm2::ShowCursorPosition(const TPoint& World) {
+  TScaleSetting* scale = pwDrawbox1->ScaleSetting();
+  const double north = scale->FlippedY() ? 1.0 : -1.0;
+  char text[96];
+  std::snprintf(text, sizeof text, "x %.2f m   y %.2f m", scale->ToMeasure(World.X), north * scale->ToMeasure(World.Y));
+  Label1->SetCaption(text);
 }
 
 void TForm2::DataModInitLayers(TObject*) {
@@ -613,11 +634,27 @@ void TForm2::Quit1Click(TObject*) {
   if (!RefusedWhileDragging()) Close();
 }
 
+// A new scale keeps what was in the middle of the window there, or shows the whole drawing in
+// the middle when it fits.
 void TForm2::Full1Click(TObject* Sender) {
-  if (Sender == N110001) pwDrawbox1->SetZoom(0.001);
-  else if (Sender == N120001) pwDrawbox1->SetZoom(0.0005);
-  else if (Sender == N150001) pwDrawbox1->SetZoom(0.0002);
-  else if (Sender == Full1) pwDrawbox1->SetZoom(0);
+  if (Sender == Full1) {
+    pwDrawbox1->SetZoom(0);
+    return;
+  }
+  const double zoom = Sender == N110001 ? 0.001 : Sender == N120001 ? 0.0005 : Sender == N150001 ? 0.0002 : 0;
+  if (zoom == 0) return;
+  const TRect client = pwDrawbox1->ClientRect();
+  const TPoint middle = pwDrawbox1->ClientToWorldPoint({client.Width() / 2, client.Height() / 2});
+  pwDrawbox1->SetZoom(zoom);
+  TRect extent;
+  DataMod->GetExtent(extent);
+  TScaleSetting* scale = pwDrawbox1->ScaleSetting();
+  const bool fits = !DataMod->IsEmpty() && extent.Width64() < MaxInt && std::abs(extent.Height64()) < MaxInt &&
+                    scale->WorldToPixels(static_cast<Integer>(extent.Width64())) < client.Width() &&
+                    scale->WorldToPixels(static_cast<Integer>(std::abs(extent.Height64()))) < client.Height();
+  pwDrawbox1->CentreOn(fits ? TPoint{static_cast<Integer>((Int64{extent.Left} + extent.Right) / 2),
+                                     static_cast<Integer>((Int64{extent.Top} + extent.Bottom) / 2)}
+                            : middle);
 }
 
 std::string TForm2::LengthMessage() {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "apps/pipes/scale_bar.h"
 #include "document/change_journal.h"
 #include "document/layer_module.h"
 #include "output/printing.h"
@@ -75,6 +76,10 @@ public:
   TLabel* MLab = nullptr;
   // Beyond the specified form: the progress of long file work, in the status panel.
   TProgressBar* Progress = nullptr;
+  // Beyond the specified form: a button that fits the drawing into the window, a scale bar in
+  // the status panel, and the cursor's position in metres in Label1.
+  TButton* FitBtn = nullptr;
+  TScaleBar* ScaleBar = nullptr;
   std::unique_ptr<TProgressDisplay> ProgressDisplay;
   TpwDrawbox* pwDrawbox1 = nullptr;
   TLayerModule* DataMod = nullptr;
@@ -138,6 +143,8 @@ public:
   void NodeLabObjectSetData(TpwObject* CurrentObject);
   void MarkMove1ObjectDblClick(TpwObject* CurrentObject);
   void pwDrawbox1ScaleChange(TObject* Sender);
+  // Label1 shows where the cursor is, in metres with north up, as an EPANET export writes it.
+  void ShowCursorPosition(const TPoint& World);
   void DataModInitLayers(TObject* Sender);
   void open1Click(TObject* Sender);
   void save1Click(TObject* Sender);

@@ -1476,3 +1476,78 @@ TEST_F(DuctorTest, APipeIsHitThroughItsLabel) {
   EXPECT_NEAR(std::abs(label->GetY() - labelBefore.Y), scale->PixelsToWorld(40), 1);
   EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
 }
+
+// A band drawn with Ctrl zooms to it, the middle button drags the drawing, a scale from the menu
+// keeps the middle of the window (or centres a drawing that fits), and the status panel tells the
+// cursor's position in metres and shows a scale bar.
+TEST_F(DuctorTest, ViewsZoomToABandPanAndKeepTheMiddle) {
+  TCustomDrawBox* box = form->pwDrawbox1;
+  TScaleSetting* scale = box->ScaleSetting();
+  // The window's middle as it stands: scroll bars that come or go move it by half their width,
+  // which the checks allow.
+  auto middle = [&] {
+    const TRect client = box->ClientRect();
+    return box->ClientToWorldPoint({client.Width() / 2, client.Height() / 2});
+  };
+  const Integer bar = GetSystemMetrics(SM_CXVSCROLL);
+  auto near = [](TPoint A, TPoint B, Integer Tolerance) {
+    return std::abs(A.X - B.X) <= Tolerance && std::abs(A.Y - B.Y) <= Tolerance;
+  };
+  auto pan = [&](TPoint From, TPoint To) {
+    Move(From);
+    InjectMousePress(Box(), TInjectedButton::Middle, From);
+    ProcessMessages();
+    InjectMouseMove(Box(), To, MK_MBUTTON);
+    ProcessMessages();
+    InjectMouseRelease(Box(), TInjectedButton::Middle, To);
+    ProcessMessages();
+  };
+  DrawChain({{100, 100}, {300, 100}, {300, 300}});
+  Move({300, 100});
+  const TPoint nodeWorld = box->ClientToWorldPoint({300, 100});
+  EXPECT_EQ(form->Label1->Caption(), Format("x %.2f m   y %.2f m", {scale->ToMeasure(nodeWorld.X), -scale->ToMeasure(nodeWorld.Y)}));
+  EXPECT_EQ(form->ScaleBar->Caption(), "20 m");
+
+  // The middle button drags the drawing along; a second chain beyond the first window makes a
+  // drawing wider than the window.
+  pan({300, 100}, {260, 140});
+  EXPECT_TRUE(near(box->ClientToWorldPoint({260, 140}), nodeWorld, 1)) << "the node came along with the hand";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*box), 0);
+  pan({500, 140}, {60, 140});
+  DrawChain({{300, 200}, {500, 200}});
+  const std::vector<Byte> drawn = Body();
+  pan({60, 140}, {500, 140});
+  ASSERT_TRUE(near(box->ClientToWorldPoint({260, 140}), nodeWorld, 1));
+
+  // A band with Ctrl around the node zooms in on it.
+  const Integer before = scale->Rcp_Scale();
+  Move({230, 110});
+  InjectMousePress(Box(), TInjectedButton::Left, {230, 110}, MK_CONTROL);
+  ProcessMessages();
+  for (TPoint p : {TPoint{260, 140}, TPoint{290, 170}}) {
+    InjectMouseMove(Box(), p, MK_LBUTTON | MK_CONTROL);
+    ProcessMessages();
+  }
+  InjectMouseRelease(Box(), TInjectedButton::Left, {290, 170}, MK_CONTROL);
+  ProcessMessages();
+  EXPECT_LT(scale->Rcp_Scale(), before);
+  EXPECT_TRUE(near(middle(), nodeWorld, scale->PixelsToWorld(bar))) << "the band's middle is the window's";
+  EXPECT_EQ(form->DataMod->SelectedList()->Count(), 0) << "a zoom band selects nothing";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*box), 0);
+
+  // A scale from the menu keeps the middle of a drawing wider than the window, and centres one
+  // that fits.
+  ASSERT_TRUE(Menu({"View", "Scales", "1/1000"}));
+  EXPECT_TRUE(near(middle(), nodeWorld, scale->PixelsToWorld(bar)));
+  ASSERT_TRUE(Menu({"View", "Scales", "1/5000"}));
+  TRect extent;
+  form->DataMod->GetExtent(extent);
+  EXPECT_TRUE(near(middle(), {(extent.Left + extent.Right) / 2, (extent.Top + extent.Bottom) / 2}, scale->PixelsToWorld(bar)))
+      << middle().X << "," << middle().Y << " vs " << (extent.Left + extent.Right) / 2 << "," << (extent.Top + extent.Bottom) / 2;
+  EXPECT_EQ(form->ScaleBar->Caption(), "100 m");
+  InjectClick(*form->FitBtn);
+  EXPECT_NE(scale->Rcp_Scale(), 5000) << "Fit fits the drawing into the window";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*box), 0);
+  ASSERT_TRUE(Menu({"View", "Scales", "1/1000"}));
+  EXPECT_EQ(Body(), drawn) << "viewing changes nothing";
+}
