@@ -224,3 +224,28 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
     return pasted;
   }
 }
+
+std::vector<TpwObject*> PasteObjectsAt(TCustomDrawBox& Box, const TPoint& At) {
+  std::vector<TpwObject*> pasted = PasteObjects(Box);
+  TpwDataMod* module = Box.DataModule();
+  if (pasted.empty() || module == nullptr) return pasted;
+  Int64 left = MaxInt, top = MaxInt, right = -Int64{MaxInt}, bottom = -Int64{MaxInt};
+  for (TpwObject* obj : pasted) {
+    TRect r;
+    obj->MarginBounds(r);
+    left = std::min<Int64>({left, r.Left, r.Right});
+    right = std::max<Int64>({right, r.Left, r.Right});
+    top = std::min<Int64>({top, r.Top, r.Bottom});
+    bottom = std::max<Int64>({bottom, r.Top, r.Bottom});
+  }
+  const TPoint by{SaturatedInt(At.X - (left + right) / 2), SaturatedInt(At.Y - (top + bottom) / 2)};
+  if (by.X == 0 && by.Y == 0) return pasted;
+  // Masters move; what hangs on them follows.
+  for (TpwObject* obj : pasted)
+    if (!obj->HasFlag(ofSlave) && !obj->HasFlag(ofStartAttached)) obj->MoveBy(by);
+  module->InvalidateExtents();
+  module->InvalidateIndexes();
+  module->RefreshChanged();
+  if (Box.HandleAllocated()) Box.Invalidate();
+  return pasted;
+}

@@ -611,6 +611,15 @@ void TCustomDrawBox::ZoomAt(const TPoint& P, double Factor) {
   if (HandleAllocated()) InvalidateRect(Handle(), nullptr, true);
 }
 
+std::optional<TPoint> TCustomDrawBox::CursorWorldPoint() {
+  if (!HandleAllocated() || !IsWindowVisible(Handle())) return std::nullopt;
+  TPoint p;
+  if (!GetCursorPos(&p) || !::ScreenToClient(Handle(), &p)) return std::nullopt;
+  const TRect client = ClientRect();
+  if (p.X < client.Left || p.Y < client.Top || p.X >= client.Right || p.Y >= client.Bottom) return std::nullopt;
+  return ClientToWorldPoint(p);
+}
+
 void TCustomDrawBox::CentreOn(const TPoint& World) {
   if (!HandleAllocated()) return;
   const TRect client = ClientRect();

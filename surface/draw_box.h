@@ -64,6 +64,8 @@ public:
   // Zooms by Factor keeping the world point under client point P where it is; zooming out stops
   // at the scale setting's ZoomOutLimit.
   void ZoomAt(const TPoint& P, double Factor);
+  // The world point under the mouse, when the mouse is over the client area.
+  std::optional<TPoint> CursorWorldPoint();
   // Moves the view so that the world point World lies in the middle of the client area.
   void CentreOn(const TPoint& World);
   // Zooms so that the client rectangle R fills the client area, its middle in the middle; a

@@ -302,6 +302,14 @@ void TMarkMove::SelectObjects(const std::vector<TpwObject*>& Objects) {
   }
 }
 
+void TMarkMove::Select(const std::vector<TpwObject*>& Objects) {
+  std::vector<TpwObject*> chosen;
+  for (TpwObject* obj : Objects)
+    if (!obj->HasFlag(ofSlave) && Findable(obj)) chosen.push_back(obj);
+  UnselectAll();
+  SelectObjects(chosen);
+}
+
 void TMarkMove::SelectAll() {
   TpwDataMod* module = DataModule();
   if (module == nullptr) return;

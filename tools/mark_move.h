@@ -49,6 +49,9 @@ public:
   bool ZoomBand() const { return FZoomBand; }
   void SetZoomBand(bool Value) { FZoomBand = Value; }
   void SetPreferMasterLines(bool Value) { FPreferMasterLines = Value; }
+  // Selects and marks Objects in place of the selection, as a band does: those a press could find,
+  // slaves left to their masters.
+  void Select(const std::vector<TpwObject*>& Objects);
   // Selects and marks every shown object the tool could find.
   void SelectAll();
   LongWord PressTime() const { return FPressTime; }

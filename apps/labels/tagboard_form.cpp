@@ -102,7 +102,12 @@ void TForm1::BuildDrawing() {
     }
     if (Key == 'C') CopySelected(*pwDrawbox1);
     else if (Key == 'X') CutSelected(*pwDrawbox1);
-    else if (Key == 'V') PasteObjects(*pwDrawbox1);
+    else if (Key == 'V') {
+      // What is pasted lands where the mouse points and is selected, to be dragged as one.
+      pwDrawbox1->ActivateDefaultTool();
+      const std::optional<TPoint> at = pwDrawbox1->CursorWorldPoint();
+      MarkMove1->Select(at ? PasteObjectsAt(*pwDrawbox1, *at) : PasteObjects(*pwDrawbox1));
+    }
     else if (Key == 'A') {
       pwDrawbox1->ActivateDefaultTool();
       MarkMove1->SelectAll();

@@ -966,11 +966,17 @@ void TForm2::Copy1Click(TObject*) {
   if (!RefusedWhileDragging()) CopySelected(*pwDrawbox1);
 }
 
+// What is pasted lands where the mouse points (beside the originals when the mouse is not over
+// the drawing) and is selected, so that a drag on any of it moves it all.
 void TForm2::Paste1Click(TObject*) {
   if (RefusedWhileDragging()) return;
+  pwDrawbox1->ActivateDefaultTool();
+  const std::optional<TPoint> at = pwDrawbox1->CursorWorldPoint();
+  const std::vector<TpwObject*> pasted = at ? PasteObjectsAt(*pwDrawbox1, *at) : PasteObjects(*pwDrawbox1);
   // Pasted nodes have new numbers; their labels say so.
-  for (TpwObject* obj : PasteObjects(*pwDrawbox1))
+  for (TpwObject* obj : pasted)
     if (obj->Creator() == NodeLab) NodeLabObjectSetData(obj);
+  MarkMove1->Select(pasted);
 }
 
 // --- EPANET -----------------------------------------------------------------------------------

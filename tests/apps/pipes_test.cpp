@@ -872,6 +872,7 @@ TEST_F(DuctorTest, CopiedNodesPipesAndLabelsPasteWithNewNumbersHereAndInASecondD
   Click({150, 100});  // the pipe alone: its nodes and all labels go with it
   key(Box(), 'C');
   const std::vector<Byte> before = Saved(path);
+  Move({400, 300});  // the paste lands where the mouse points
   key(Box(), 'V');
   const auto pipes = All<TPipeObj>();
   ASSERT_EQ(pipes.size(), 2u);
@@ -882,13 +883,31 @@ TEST_F(DuctorTest, CopiedNodesPipesAndLabelsPasteWithNewNumbersHereAndInASecondD
   EXPECT_EQ(copy->Master()->ID(), 3);
   EXPECT_EQ(copy->EndMaster()->ID(), 4);
   const TPoint shift{copy->GetX() - pipes[0]->GetX(), copy->GetY() - pipes[0]->GetY()};
-  EXPECT_GT(shift.X, 0);
-  EXPECT_GT(shift.Y, 0);
   EXPECT_EQ((TPoint{copy->GetX2() - pipes[0]->GetX2(), copy->GetY2() - pipes[0]->GetY2()}), shift);
+  const TPoint mouse = form->pwDrawbox1->ClientToWorldPoint({400, 300});
+  const Integer slack = form->pwDrawbox1->ScaleSetting()->PixelsToWorld(20);
+  EXPECT_NEAR((copy->GetX() + copy->GetX2()) / 2, mouse.X, slack) << "the copy lies about the mouse";
+  EXPECT_NEAR((copy->GetY() + copy->GetY2()) / 2, mouse.Y, slack);
   ASSERT_EQ(All<TTextWbrkObj>().size(), 2u);
   EXPECT_EQ(All<TTextWbrkObj>()[1]->GetMaster(), copy) << "the pipe's label with its pipe";
   EXPECT_EQ(form->DataMod->SelectedList()->Count(), 3) << "the pasted pipe and nodes are selected";
+  EXPECT_TRUE(copy->HasFlag(ofMarked) && copy->Master()->HasFlag(ofMarked)) << "and drawn as selected";
   EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+  // A drag on one pasted node carries the whole copy.
+  const TPoint pipeBefore{copy->GetX(), copy->GetY()};
+  TPoint node{copy->GetX2(), copy->GetY2()};
+  LPtoDP(form->pwDrawbox1->Canvas()->Handle(), &node, 1);
+  Move(node);
+  InjectMousePress(Box(), TInjectedButton::Left, node);
+  ProcessMessages();
+  for (TPoint p : {TPoint{node.X + 20, node.Y + 10}, TPoint{node.X + 40, node.Y + 20}}) {
+    InjectMouseMove(Box(), p, MK_LBUTTON);
+    ProcessMessages();
+  }
+  InjectMouseRelease(Box(), TInjectedButton::Left, {node.X + 40, node.Y + 20});
+  ProcessMessages();
+  EXPECT_NEAR(copy->GetX() - pipeBefore.X, form->pwDrawbox1->ScaleSetting()->PixelsToWorld(40), 1) << "the pipe's start came along";
+  key(Box(), 'Z');
   key(Box(), 'Z');
   EXPECT_EQ(Saved(path), before) << "a paste is undone like any step";
 

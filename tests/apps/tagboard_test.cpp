@@ -214,6 +214,8 @@ TEST_F(TagboardTest, ACopyOfASelectionWithARulerTakesTheLabelOnly) {
   ASSERT_TRUE(ruler->IsSelected());
   ASSERT_EQ(form->tpwDataModule1->SelectedList()->Count(), 2);
   CtrlKey('C');
+  InjectMouseMove(Box(), {300, 200});  // the paste lands there, away from the rulers
+  ProcessMessages();
   CtrlKey('V');
   EXPECT_EQ(All<TScaleObj>().size(), 2u) << "no third ruler";
   EXPECT_EQ(All<TLabelObj>().size(), 2u);
