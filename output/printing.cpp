@@ -125,6 +125,7 @@ void TpwPrinter::PrintPage(TCanvas* Canvas) {
   DevicePixelsPerMetre(dc, perMetre);
   p->SetPixelsPerMetre(perMetre.X);
   p->IncludeState(sfPrinting);
+  if (FMinPenWidth > 0) ::SetMinPenWidth(dc, std::max(1, Round(perMetre.X * (FMinPenWidth / 100000.0))));
 
   if (IsEmptyRect(FPageRect)) GetClipBox(dc, &FPageRect);
   if (IsEmptyRect(FBoxRect)) {

@@ -5,6 +5,7 @@
 // set one, and the objects draw themselves through the same operations as on the screen.
 
 #include "document/environment.h"
+#include <algorithm>
 #include <memory>
 
 #include "platform/core/classes.h"
@@ -35,6 +36,10 @@ public:
   // Percentage applied to the creators' font sizes while a page is printed.
   SmallInt FontAdjust() const { return FFontAdjust; }
   void SetFontAdjust(SmallInt Value) { FFontAdjust = Value; }
+  // The thinnest line on the page, in hundredths of a millimetre: thinner pens (the one-pixel
+  // lines of the screen) are drawn this wide. 0, the default, draws them one device pixel wide.
+  Integer MinPenWidth() const { return FMinPenWidth; }
+  void SetMinPenWidth(Integer Value) { FMinPenWidth = std::max<Integer>(Value, 0); }
   TMargin* Margin() const { return FMargin.get(); }
   TPrintScaling Scaling() const { return FScaling; }
   void SetScaling(TPrintScaling Value);
@@ -72,6 +77,7 @@ private:
   void RestoreFonts();
 
   SmallInt FFontAdjust = 90;
+  Integer FMinPenWidth = 0;
   std::unique_ptr<TMargin> FMargin;
   double FPrintScale = 1.0;
   TRect FPageRect;

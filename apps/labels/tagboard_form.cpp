@@ -184,6 +184,8 @@ void TForm1::BuildDrawing() {
   MarkMove1->SetFindLines(10);
   MarkMove1->SetBandSelect(true);
   MarkMove1->SetDragFromPress(true);
+  // Red marks would vanish on the maroon drawing.
+  MarkMove1->SetMarkColor(clWhite);
 
   pwScales1 = new TpwScales(this);
   pwScales1->SetName("pwScales1");
@@ -226,6 +228,20 @@ void TForm1::Button4Click(TObject*) {
     if (!PdfDialog->Execute()) return;
     Printer()->SetOutputFileName(PdfDialog->FileName);
   }
+  // The rulers are white on the maroon drawing; on white paper they print black, and white again
+  // on the screen afterwards, however the printing ended.
+  TCustomGenerator* rulers = pwScales1->Generator();
+  struct TInk {
+    TCustomGenerator* Rulers;
+    TColor Pen = Rulers->Pen()->Color();
+    TColor Font = Rulers->Font()->Color();
+    ~TInk() {
+      Rulers->Pen()->SetColor(Pen);
+      Rulers->Font()->SetColor(Font);
+    }
+  } ink{rulers};
+  rulers->Pen()->SetColor(clBlack);
+  rulers->Font()->SetColor(clBlack);
   pwPrinter1->Print();
 }
 

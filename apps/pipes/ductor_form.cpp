@@ -333,6 +333,8 @@ void TForm2::BuildDrawing() {
   ExportPrinter->SetName("ExportPrinter");
   ExportPrinter->SetDrawForm(pwDrawbox1);
   ExportPrinter->SetFontAdjust(100);
+  // Pipes drawn one pixel wide on the screen would be hairlines on a page.
+  ExportPrinter->SetMinPenWidth(18);
   for (Integer* side : {&ExportPrinter->Margin()->Left, &ExportPrinter->Margin()->Right,
                         &ExportPrinter->Margin()->Top, &ExportPrinter->Margin()->Bottom})
     *side = 100;

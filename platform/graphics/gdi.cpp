@@ -506,6 +506,9 @@ int SetROP2(HDC DC, int Mode) {
   if (Mode < R2_BLACK || Mode > R2_WHITE) return 0;
   return Exchange<int>(DC, 0, [](auto& s) -> int& { return s.Rop2; }, Mode);
 }
+int SetMinPenWidth(HDC DC, int Pixels) {
+  return Exchange<int>(DC, 0, [](auto& s) -> int& { return s.MinPenWidth; }, std::max(Pixels, 0));
+}
 int GetROP2(HDC DC) { return Query<int>(DC, 0, [](auto& s) { return s.Rop2; }); }
 COLORREF SetTextColor(HDC DC, COLORREF Color) {
   return Exchange<COLORREF>(DC, CLR_INVALID, [](auto& s) -> COLORREF& { return s.TextColor; }, Color & 0xFFFFFF);

@@ -185,6 +185,10 @@ int SetPolyFillMode(HDC DC, int Mode);
 int GetPolyFillMode(HDC DC);
 unsigned SetTextAlign(HDC DC, unsigned Align);
 unsigned GetTextAlign(HDC DC);
+// Beyond the platform's own calls: pens thinner than Pixels device pixels draw Pixels wide, so
+// that the hairlines of a page printed at a high resolution stay visible. 0 (the default) leaves
+// pens as they are.
+int SetMinPenWidth(HDC DC, int Pixels);
 
 // ---- Primitives ----------------------------------------------------------------------------
 // Filled shapes leave out their right and bottom edge: Rectangle(0, 0, 10, 10) covers the

@@ -262,7 +262,8 @@ bool TPaintDC::PenVisible() const { return State().Pen->Pen.lopnStyle != PS_NULL
 const QPen& TPaintDC::DevicePen() {
   const LOGPEN& lp = State().Pen->Pen;
   // Widths 0 and 1 are one pixel whatever the mapping; wider pens scale with the X axis.
-  const int width = lp.lopnWidth.X <= 1 ? 1 : std::max(1, LengthToDevice(lp.lopnWidth.X, false));
+  const int width = std::max(State().MinPenWidth,
+                             lp.lopnWidth.X <= 1 ? 1 : std::max(1, LengthToDevice(lp.lopnWidth.X, false)));
   if (width == FPenKeyWidth && lp.lopnStyle == FPenKey.lopnStyle && lp.lopnColor == FPenKey.lopnColor)
     return FPen;
   FPenKey = lp;

@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -746,6 +747,18 @@ TEST_F(DuctorTest, ExportsAPngPictureAndAPdfPageOfTheWholeDrawing) {
     EXPECT_GT(green, 100) << "the pipes";
     EXPECT_GT(purple, 50) << "the node numbers";
   }
+  // The horizontal pipe is as thick as most columns of green say: no hairline at 300 dpi.
+  std::map<Integer, Integer> thickness;
+  TBitmap& bitmap = *fine->Bitmap();
+  for (Integer x = 0; x < bitmap.Width(); ++x) {
+    Integer green = 0;
+    for (Integer y = 0; y < bitmap.Height(); ++y) green += bitmap.Canvas()->Pixels(x, y) == clGreen;
+    if (green > 0) ++thickness[green];
+  }
+  ASSERT_FALSE(thickness.empty());
+  const auto most = std::max_element(thickness.begin(), thickness.end(),
+                                     [](const auto& A, const auto& B) { return A.second < B.second; });
+  EXPECT_GE(most->first, 2) << "0.18 mm at 300 dpi";
 
   if (std::system("pdftoppm -v >/dev/null 2>&1") != 0) GTEST_SKIP() << "pdftoppm is not installed";
   answer = 0;  // fitted to the page

@@ -152,6 +152,19 @@ TEST_F(TagboardTest, RulersAloneStillPrintAndWithoutAPrinterThePageGoesToAChosen
   for (Integer y = 0; y < h; ++y)
     for (Integer x = 0; x < w; ++x) frame += page->Pixels(x, y) == clBlack;
   EXPECT_GT(frame, w + h) << "not empty: the page has its frame";
+  // Inside the frame, the rulers' lines, ticks and numbers in black on the white paper.
+  Integer left = w, top = h, right = 0, bottom = 0;
+  for (Integer y = 0; y < h; ++y)
+    for (Integer x = 0; x < w; ++x)
+      if (page->Pixels(x, y) == clBlack) {
+        left = std::min(left, x), right = std::max(right, x);
+        top = std::min(top, y), bottom = std::max(bottom, y);
+      }
+  Integer ruler = 0;
+  for (Integer y = top + 3; y < bottom - 3; ++y)
+    for (Integer x = left + 3; x < right - 3; ++x) ruler += page->Pixels(x, y) == clBlack;
+  EXPECT_GT(ruler, (right - left) / 2) << "the rulers print";
+  EXPECT_EQ(form->pwScales1->Generator()->Pen()->Color(), clWhite) << "and stay white on the screen";
 
   pages.toFile = true;
   const Integer printed = pages.PageCount();
@@ -313,5 +326,23 @@ TEST_F(TagboardTest, ABandCtrlAAndTheDeleteKeySelectAndDelete) {
   ProcessMessages();
   EXPECT_TRUE(All<TLabelObj>().empty());
   EXPECT_EQ(All<TScaleObj>().size(), 2u) << "rulers refuse to go";
+  EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
+}
+
+// A selected label shows its marks on the maroon drawing: white pixels appear around it.
+TEST_F(TagboardTest, TheSelectionShowsOnTheMaroonDrawing) {
+  Place(form->Button1, {150, 100});
+  TLabelObj* label = All<TLabelObj>()[0];
+  const TPoint middle = Middle(label);
+  auto white = [&] {
+    Integer count = 0;
+    for (Integer y = middle.Y - 40; y <= middle.Y + 40; ++y)
+      for (Integer x = middle.X - 60; x <= middle.X + 60; ++x) count += GetClientPixel(Box(), x, y) == 0xFFFFFF;
+    return count;
+  };
+  const Integer before = white();
+  Click(middle);
+  ASSERT_TRUE(label->IsSelected());
+  EXPECT_GT(white(), before + 8) << "the marks stand out";
   EXPECT_EQ(PixelsUnlikeAFreshPaint(*form->pwDrawbox1), 0);
 }

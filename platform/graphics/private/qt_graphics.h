@@ -74,6 +74,7 @@ public:
     int BkMode = OPAQUE;
     int PolyFillMode = ALTERNATE;
     unsigned TextAlign = TA_LEFT | TA_TOP;
+    int MinPenWidth = 0;  // device pixels; 0 leaves pens as they are
     TPoint Position;
     std::optional<QRegion> Clip;  // device pixels
   };
