@@ -652,9 +652,8 @@ void TCustomDrawBox::PanBy(Integer DX, Integer DY) {
   IncludeScrollState(bsScrollRangeStale);
   if (!HandleAllocated()) return;
   FScaleSetting->ApplyMapping(Canvas()->Handle());
+  // Only the strip the move uncovers is painted, and the scroll bars are set at that paint.
   ScrollBy(DX, DY);
-  // The scroll bars are set at the paint; without a paint pending they would wait for the next.
-  InvalidateRect(Handle(), nullptr, false);
 }
 
 void TCustomDrawBox::KeyUp(Word& Key, TShiftState Shift) {

@@ -746,7 +746,7 @@ std::size_t TForm2::UndoMemoryUsed() const {
   return bytes;
 }
 
-void TForm2::UpdateCommands() {
+void TForm2::UpdateCommands(bool AskClipboard) {
   FUpdatePosted = false;
   const bool pending = DataMod->Journal()->Changed();
   const bool modified = FState != FSavedState || pending;
@@ -761,7 +761,7 @@ void TForm2::UpdateCommands() {
   Cut1->SetEnabled(selected);
   Copy1->SetEnabled(selected);
   Delete1->SetEnabled(selected);
-  Paste1->SetEnabled(CanPaste(*pwDrawbox1));
+  if (AskClipboard) Paste1->SetEnabled(CanPaste(*pwDrawbox1));
   SelectAll1->SetEnabled(!DataMod->IsEmpty());
   PipesBtn->SetDown(tool == Pipe);
 }
@@ -774,7 +774,7 @@ void TForm2::PostUpdateCommands() {
 void TForm2::Dispatch(TMessage& Message) {
   if (Message.Msg == UpdateCommandsMessage) {
     if (FRecentChanged) BuildRecentMenu();
-    UpdateCommands();
+    UpdateCommands(false);
     return;
   }
   TForm::Dispatch(Message);
@@ -961,11 +961,11 @@ void TProgressDisplay::Update(bool Force) {
 // --- clipboard --------------------------------------------------------------------------------
 
 void TForm2::Cut1Click(TObject*) {
-  if (!RefusedWhileDragging()) CutSelected(*pwDrawbox1);
+  if (!RefusedWhileDragging() && CutSelected(*pwDrawbox1)) Paste1->SetEnabled(true);
 }
 
 void TForm2::Copy1Click(TObject*) {
-  if (!RefusedWhileDragging()) CopySelected(*pwDrawbox1);
+  if (!RefusedWhileDragging() && CopySelected(*pwDrawbox1)) Paste1->SetEnabled(true);
 }
 
 // What is pasted lands where the mouse points (beside the originals when the mouse is not over

@@ -159,8 +159,10 @@ public:
   // The recent drawings, the last one first.
   std::vector<std::string> RecentFiles() const;
   static constexpr Integer MaxRecentFiles = 6;
-  // The window title and which commands can act now, as the drawing stands.
-  void UpdateCommands();
+  // The window title and which commands can act now, as the drawing stands. Asking the system's
+  // clipboard may wait on another program: it is asked as a menu opens or a key goes down, and
+  // left alone after each mouse button.
+  void UpdateCommands(bool AskClipboard = true);
   void Full1Click(TObject* Sender);
   void Length1Click(TObject* Sender);
 
