@@ -748,8 +748,11 @@ std::size_t TForm2::UndoMemoryUsed() const {
 
 void TForm2::UpdateCommands(bool AskClipboard) {
   FUpdatePosted = false;
-  const bool pending = DataMod->Journal()->Changed();
-  const bool modified = FState != FSavedState || pending;
+  // Whether the objects touched since the last step differ from what they were takes a
+  // comparison of their records: it is made only when nothing else answers the question.
+  const bool stepped = FState != FSavedState;
+  const bool pending = (!stepped || FUndoSteps.empty()) && DataMod->Journal()->Changed();
+  const bool modified = stepped || pending;
   SetCaption((modified ? "*" : "") +
              (FFileName.empty() ? std::string() : std::filesystem::path(FFileName).filename().string() + " - ") +
              "Ductor3");
