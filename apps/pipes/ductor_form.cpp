@@ -723,6 +723,7 @@ void TForm2::Undo1Click(TObject*) {
   DataMod->Journal()->Undo(step.Changes);
   FState = step.Before;
   FRedoSteps.push_back(std::move(step));
+  KeepDrawingInView();
 }
 
 void TForm2::Redo1Click(TObject*) {
@@ -737,6 +738,21 @@ void TForm2::Redo1Click(TObject*) {
   DataMod->Journal()->Redo(step.Changes);
   FState = step.After;
   FUndoSteps.push_back(std::move(step));
+  KeepDrawingInView();
+}
+
+// A step undone or redone may bring back a drawing that lies elsewhere (the one an import
+// replaced): the view goes to it when nothing of it would show.
+void TForm2::KeepDrawingInView() {
+  if (DataMod->IsEmpty() || !pwDrawbox1->HandleAllocated()) return;
+  TRect extent, view;
+  DataMod->GetExtent(extent);
+  pwDrawbox1->ClientToWorld(view);
+  NormalizeRect(extent);
+  NormalizeRect(view);
+  const bool apart = extent.Right < view.Left || extent.Left > view.Right || extent.Bottom < view.Top ||
+                     extent.Top > view.Bottom;
+  if (apart) pwDrawbox1->SetZoom(0);
 }
 
 std::size_t TForm2::UndoMemoryUsed() const {

@@ -221,6 +221,7 @@ private:
   // Saves through the save dialog; false when the user cancelled it.
   bool SaveDrawingAs();
   void SaveDrawingTo(const std::string& FileName);
+  void KeepDrawingInView();
   // The highest resolution up to Dpi at which a page of the given size stays within the largest
   // picture; 0 when not even 1 dpi does.
   static Integer PictureDpi(Integer Dpi, Integer WidthMM, Integer HeightMM);

@@ -496,3 +496,43 @@ TEST_F(EpanetTest, ARowOfNodesWithoutCoordinatesIsFittedOnceAndAlike) {
 }
 
 }  // namespace
+
+// Undoing an import brings back the drawing it replaced, and the view goes back to it.
+TEST_F(EpanetTest, UndoingAnImportShowsTheDrawingItReplaced) {
+  const std::string path = testing::TempDir() + "far.inp";
+  {
+    std::ofstream out(path);
+    out << "[JUNCTIONS]\nJ1 0 0\nJ2 0 0\n[RESERVOIRS]\nR1 50\n[PIPES]\nP1 R1 J1 300 100 120\nP2 J1 J2 300 100 120\n"
+           "[COORDINATES]\nR1 90000 90000\nJ1 90300 90000\nJ2 90600 90000\n";
+  }
+  DrawChain({{100, 100}, {300, 100}});
+  ASSERT_EQ(form->DataMod->GetObjectCount(), 6) << "two nodes, a pipe and their labels";
+  dialogs.FileAnswer = path;
+  dialogs.MessageAnswer = mrNo;  // the chain need not be saved first
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"File", "Import EPANET..."}));
+  ProcessMessages();
+  ASSERT_EQ(Pipes().size(), 2u) << "the imported network";
+  // The view goes further away with the middle button.
+  HWND box = form->pwDrawbox1->Handle();
+  for (int i = 0; i < 6; ++i) {
+    InjectMouseMove(box, {450, 200});
+    ProcessMessages();
+    InjectMousePress(box, TInjectedButton::Middle, {450, 200});
+    ProcessMessages();
+    InjectMouseMove(box, {50, 200}, MK_MBUTTON);
+    ProcessMessages();
+    InjectMouseRelease(box, TInjectedButton::Middle, {50, 200});
+    ProcessMessages();
+  }
+  ASSERT_TRUE(InjectMenuChoice(form->Handle(), {"Edit", "Undo"}));
+  ProcessMessages();
+  TRect extent, view;
+  form->DataMod->GetExtent(extent);
+  form->pwDrawbox1->ClientToWorld(view);
+  NormalizeRect(extent);
+  NormalizeRect(view);
+  EXPECT_TRUE(extent.Left >= view.Left && extent.Right <= view.Right && extent.Top >= view.Top &&
+              extent.Bottom <= view.Bottom)
+      << "the chain drawn before the import is in view again";
+  EXPECT_EQ(Pipes().size(), 1u);
+}
