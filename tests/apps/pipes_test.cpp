@@ -778,6 +778,29 @@ TEST_F(DuctorTest, ExportsAPngPictureAndAPdfPageOfTheWholeDrawing) {
   for (std::size_t i = 0; i + 2 < pixels.size(); i += 3)
     green += Byte(pixels[i + 1]) > Byte(pixels[i]) + 40 && Byte(pixels[i + 1]) > Byte(pixels[i + 2]) + 40;
   EXPECT_GT(green, 50) << "the pipes, fitted to the page";
+  // At 600 dpi a hairline would be one pixel; the pipes are at least 0.18 mm (4 pixels) wide.
+  ASSERT_EQ(std::system(("pdftoppm -r 600 -f 1 -l 1 " + dialogs.FileAnswer + " " + ppm + "_fine").c_str()), 0);
+  {
+    std::ifstream fine(ppm + "_fine-1.ppm", std::ios::binary);
+    fine >> magic >> w >> h >> maxValue;
+    fine.get();
+    std::string rgb(static_cast<std::size_t>(w * h * 3), '\0');
+    fine.read(rgb.data(), static_cast<std::streamsize>(rgb.size()));
+    std::map<Integer, Integer> thickness;
+    for (Integer x = 0; x < w; ++x) {
+      Integer run = 0;
+      for (Integer y = 0; y < h; ++y) {
+        const std::size_t i = static_cast<std::size_t>((y * w + x) * 3);
+        run += Byte(rgb[i + 1]) > Byte(rgb[i]) + 40 && Byte(rgb[i + 1]) > Byte(rgb[i + 2]) + 40;
+      }
+      if (run > 0) ++thickness[run];
+    }
+    ASSERT_FALSE(thickness.empty());
+    const auto most = std::max_element(thickness.begin(), thickness.end(),
+                                       [](const auto& A, const auto& B) { return A.second < B.second; });
+    EXPECT_GE(most->first, 3) << "no hairlines in the PDF";
+  }
+  std::remove((ppm + "_fine-1.ppm").c_str());
   EXPECT_FALSE(Printer()->PrintToFile()) << "printing goes to the printer again";
   std::remove(dialogs.FileAnswer.c_str());
   std::remove((ppm + "-1.ppm").c_str());
