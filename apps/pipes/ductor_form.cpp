@@ -347,7 +347,7 @@ void TForm2::BuildDrawing() {
   SaveDialog1->DefaultExt = "rhr";
   SaveDialog1->Filter = "Rohr|*.rhr";
 
-  // Made last, so that the specified creators keep their tool numbers in drawing files, and named
+  // Made last, so that the original creators keep their tool numbers in drawing files, and named
   // in a file's component map only when the drawing holds sources, so that a drawing of nodes
   // and pipes has the map of the original form.
   Source = new TpwPoints(this);

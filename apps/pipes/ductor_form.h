@@ -74,9 +74,9 @@ public:
   TPanel* Panel2 = nullptr;
   TLabel* Label1 = nullptr;
   TLabel* MLab = nullptr;
-  // Beyond the specified form: the progress of long file work, in the status panel.
+  // Beyond the original form: the progress of long file work, in the status panel.
   TProgressBar* Progress = nullptr;
-  // Beyond the specified form: a button that fits the drawing into the window, a scale bar in
+  // Beyond the original form: a button that fits the drawing into the window, a scale bar in
   // the status panel, and the cursor's position in metres in Label1.
   TButton* FitBtn = nullptr;
   TScaleBar* ScaleBar = nullptr;
@@ -93,7 +93,7 @@ public:
   TMainMenu* MainMenu1 = nullptr;
   TMenuItem* open1 = nullptr;
   TMenuItem* save1 = nullptr;
-  // Beyond the specified menu: the usual file commands around "open" and "save".
+  // Beyond the original menu: the usual file commands around "open" and "save".
   TMenuItem* New1 = nullptr;
   TMenuItem* SaveAs1 = nullptr;
   TMenuItem* Recent1 = nullptr;
@@ -104,7 +104,7 @@ public:
   TMenuItem* Full1 = nullptr;
   TMenuItem* Layers = nullptr;
   TMenuItem* Length1 = nullptr;
-  // Beyond the specified menu: exports under "File", and "Edit" with undo and redo.
+  // Beyond the original menu: exports under "File", and "Edit" with undo and redo.
   TMenuItem* ExportPdf1 = nullptr;
   TMenuItem* ExportPng1 = nullptr;
   TMenuItem* ExportEpanet1 = nullptr;
