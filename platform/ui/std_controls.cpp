@@ -464,6 +464,7 @@ private:
 
 struct TComboBox::TImpl {
   QPointer<QComboBox> Box;
+  TNativeFocus* Focus = nullptr;  // a child of Box: alive while Box is
   QMetaObject::Connection Edited;
 };
 
@@ -481,8 +482,8 @@ void TComboBox::CreateWnd() {
   FImpl->Box = box;
   // SetFocus on the combo box puts the cursor into its field.
   ClientWidget(Handle())->setFocusProxy(box);
-  auto* focus = new TNativeFocus(box, Handle());
-  focus->Watch(box);
+  FImpl->Focus = new TNativeFocus(box, Handle());
+  FImpl->Focus->Watch(box);
   TRect client;
   GetClientRect(Handle(), &client);
   box->setGeometry(0, 0, client.Width(), client.Height());
@@ -503,8 +504,7 @@ void TComboBox::FillNative() {
   QObject::disconnect(FImpl->Edited);
   if (FStyle != csDropDownList) {
     box->setEditText(QString::fromStdString(FText));
-    if (QLineEdit* field = box->lineEdit(); field != nullptr && box->findChild<TNativeFocus*>() != nullptr)
-      box->findChild<TNativeFocus*>()->Watch(field);
+    if (QLineEdit* field = box->lineEdit(); field != nullptr && FImpl->Focus != nullptr) FImpl->Focus->Watch(field);
     FImpl->Edited = QObject::connect(box->lineEdit(), &QLineEdit::textEdited, [this](const QString&) {
       CallGuarded(this, [this] { Change(); });
     });
