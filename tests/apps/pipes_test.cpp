@@ -10,6 +10,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -1300,6 +1301,12 @@ TEST_F(DuctorTest, EscapeEndsAChainAndReturnsToSelecting) {
 TEST_F(DuctorTest, TheTitleTheRecentListAndTheUsualFileKeys) {
   const std::string config = testing::TempDir() + "ductor_files_config";
   std::filesystem::remove_all(config);
+  // The settings go to a folder of their own, and the one in force comes back afterwards.
+  const char* before = std::getenv("XDG_CONFIG_HOME");
+  struct TRestore {
+    std::optional<std::string> Value;
+    ~TRestore() { Value ? setenv("XDG_CONFIG_HOME", Value->c_str(), 1) : unsetenv("XDG_CONFIG_HOME"); }
+  } restore{before != nullptr ? std::optional<std::string>(before) : std::nullopt};
   ASSERT_EQ(setenv("XDG_CONFIG_HOME", config.c_str(), 1), 0);
   Restart();
   const std::string path = testing::TempDir() + "ductor_files.rhr";
@@ -1360,7 +1367,6 @@ TEST_F(DuctorTest, TheTitleTheRecentListAndTheUsualFileKeys) {
   EXPECT_FALSE(form->Visible());
   std::remove(path.c_str());
   std::filesystem::remove_all(config);
-  unsetenv("XDG_CONFIG_HOME");
 }
 
 // A file that is no drawing at all is named as such; a drawing of another version still leads
