@@ -141,7 +141,22 @@ bool CutSelected(TCustomDrawBox& Box) {
 
 bool CanPaste(TCustomDrawBox& Box) { return IsClipboardFormatAvailable(Box.ClipboardFormat()); }
 
-std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
+namespace {
+// The offset that takes the middle of the objects' bounds to At.
+TPoint OffsetToMiddleAt(const std::vector<TpwObject*>& Objects, const TPoint& At) {
+  Int64 left = MaxInt, top = MaxInt, right = -Int64{MaxInt}, bottom = -Int64{MaxInt};
+  for (TpwObject* obj : Objects) {
+    TRect r;
+    obj->MarginBounds(r);
+    left = std::min<Int64>({left, r.Left, r.Right});
+    right = std::max<Int64>({right, r.Left, r.Right});
+    top = std::min<Int64>({top, r.Top, r.Bottom});
+    bottom = std::max<Int64>({bottom, r.Top, r.Bottom});
+  }
+  return {SaturatedInt(At.X - (left + right) / 2), SaturatedInt(At.Y - (top + bottom) / 2)};
+}
+
+std::vector<TpwObject*> Paste(TCustomDrawBox& Box, const TPoint* At) {
   TpwDataMod* module = Box.DataModule();
   if (module == nullptr || !CanPaste(Box)) return {};
   const std::vector<Byte> bytes = GetClipboardData(Box.ClipboardFormat());
@@ -210,8 +225,10 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
       return {};
     }
     module->UnselectAll();
+    const TPoint by = At != nullptr ? OffsetToMiddleAt(pasted, *At) : TPoint{offset.cx, offset.cy};
+    // Masters move; what hangs on them follows.
     for (TpwObject* obj : pasted)
-      if (!obj->HasFlag(ofSlave) && !obj->HasFlag(ofStartAttached)) obj->MoveBy({offset.cx, offset.cy});
+      if (!obj->HasFlag(ofSlave) && !obj->HasFlag(ofStartAttached)) obj->MoveBy(by);
     {
       const TDeferredOrder selection(*module->SelectedList());
       for (TpwObject* obj : pasted)
@@ -224,28 +241,7 @@ std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) {
     return pasted;
   }
 }
+}  // namespace
 
-std::vector<TpwObject*> PasteObjectsAt(TCustomDrawBox& Box, const TPoint& At) {
-  std::vector<TpwObject*> pasted = PasteObjects(Box);
-  TpwDataMod* module = Box.DataModule();
-  if (pasted.empty() || module == nullptr) return pasted;
-  Int64 left = MaxInt, top = MaxInt, right = -Int64{MaxInt}, bottom = -Int64{MaxInt};
-  for (TpwObject* obj : pasted) {
-    TRect r;
-    obj->MarginBounds(r);
-    left = std::min<Int64>({left, r.Left, r.Right});
-    right = std::max<Int64>({right, r.Left, r.Right});
-    top = std::min<Int64>({top, r.Top, r.Bottom});
-    bottom = std::max<Int64>({bottom, r.Top, r.Bottom});
-  }
-  const TPoint by{SaturatedInt(At.X - (left + right) / 2), SaturatedInt(At.Y - (top + bottom) / 2)};
-  if (by.X == 0 && by.Y == 0) return pasted;
-  // Masters move; what hangs on them follows.
-  for (TpwObject* obj : pasted)
-    if (!obj->HasFlag(ofSlave) && !obj->HasFlag(ofStartAttached)) obj->MoveBy(by);
-  module->InvalidateExtents();
-  module->InvalidateIndexes();
-  module->RefreshChanged();
-  if (Box.HandleAllocated()) Box.Invalidate();
-  return pasted;
-}
+std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box) { return Paste(Box, nullptr); }
+std::vector<TpwObject*> PasteObjectsAt(TCustomDrawBox& Box, const TPoint& At) { return Paste(Box, &At); }

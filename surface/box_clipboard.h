@@ -25,6 +25,6 @@ bool CanPaste(TCustomDrawBox& Box);
 // The objects pasted; none when the clipboard holds nothing of this format, when OnPaste
 // refuses, or when what it holds cannot be read (then the document is left as it was).
 std::vector<TpwObject*> PasteObjects(TCustomDrawBox& Box);
-// Pastes as PasteObjects does, then moves what was pasted so that the middle of its bounds lies
-// at the world point At (where the mouse points, say).
+// Pastes as PasteObjects does, but the middle of what is pasted lands at the world point At
+// (where the mouse points, say) instead of at the offset OnPaste chooses.
 std::vector<TpwObject*> PasteObjectsAt(TCustomDrawBox& Box, const TPoint& At);

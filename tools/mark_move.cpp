@@ -228,21 +228,25 @@ void TMarkMove::ShowBand() {
 
 // The band goes by a repaint of its four sides, not by drawing it again: a paint since it was
 // drawn (the box's own, or another window's) may have covered part of it.
+TRect TMarkMove::BandInPixels() {
+  HDC dc = DrawForm()->Canvas()->Handle();
+  SetWindowOrgEx(dc, 0, 0, nullptr);
+  TPoint corners[2] = {FBandStart, FBandEnd};
+  LPtoDP(dc, corners, 2);
+  return {std::min(corners[0].X, corners[1].X), std::min(corners[0].Y, corners[1].Y),
+          std::max(corners[0].X, corners[1].X), std::max(corners[0].Y, corners[1].Y)};
+}
+
 void TMarkMove::HideBand() {
   TCustomDrawBox* box = DrawForm();
   if (!FBandShown || box == nullptr || !box->HandleAllocated()) return;
   FBandShown = false;
-  HDC dc = box->Canvas()->Handle();
-  SetWindowOrgEx(dc, 0, 0, nullptr);
-  TPoint corners[2] = {FBandStart, FBandEnd};
-  LPtoDP(dc, corners, 2);
-  const Integer left = std::min(corners[0].X, corners[1].X), right = std::max(corners[0].X, corners[1].X);
-  const Integer top = std::min(corners[0].Y, corners[1].Y), bottom = std::max(corners[0].Y, corners[1].Y);
+  const TRect band = BandInPixels();
   constexpr Integer Reach = 2;
-  const TRect sides[] = {{left - Reach, top - Reach, right + Reach, top + Reach},
-                         {left - Reach, bottom - Reach, right + Reach, bottom + Reach},
-                         {left - Reach, top - Reach, left + Reach, bottom + Reach},
-                         {right - Reach, top - Reach, right + Reach, bottom + Reach}};
+  const TRect sides[] = {{band.Left - Reach, band.Top - Reach, band.Right + Reach, band.Top + Reach},
+                         {band.Left - Reach, band.Bottom - Reach, band.Right + Reach, band.Bottom + Reach},
+                         {band.Left - Reach, band.Top - Reach, band.Left + Reach, band.Bottom + Reach},
+                         {band.Right - Reach, band.Top - Reach, band.Right + Reach, band.Bottom + Reach}};
   for (const TRect& side : sides) {
     InvalidateRect(box->Handle(), &side, true);
     UpdateWindow(box->Handle());
@@ -275,13 +279,7 @@ void TMarkMove::EndBand(bool Select) {
 
 void TMarkMove::ZoomToBand() {
   TCustomDrawBox* box = DrawForm();
-  if (box == nullptr || !box->HandleAllocated()) return;
-  HDC dc = box->Canvas()->Handle();
-  SetWindowOrgEx(dc, 0, 0, nullptr);
-  TPoint corners[2] = {FBandStart, FBandEnd};
-  LPtoDP(dc, corners, 2);
-  box->ZoomToClientRect({std::min(corners[0].X, corners[1].X), std::min(corners[0].Y, corners[1].Y),
-                         std::max(corners[0].X, corners[1].X), std::max(corners[0].Y, corners[1].Y)});
+  if (box != nullptr && box->HandleAllocated()) box->ZoomToClientRect(BandInPixels());
 }
 
 bool TMarkMove::Findable(TpwObject* Obj) {

@@ -109,6 +109,8 @@ private:
   LongWord FPressTime = 0;
   bool BeyondDeadZone(const TPoint& P);
   void ZoomToBand();
+  // The band's rectangle in client pixels, normalised.
+  TRect BandInPixels();
   bool FBandSelect = false;
   bool FDragFromPress = false;
   bool FPreferMasterLines = false;

@@ -60,7 +60,9 @@ TMenuItem* TForm2::Item(TMenuItem* Parent, const std::string& Caption, TNotifyEv
 void TForm2::BuildMenu() {
   MainMenu1 = new TMainMenu(this);
   MainMenu1->SetName("MainMenu1");
-  TMenuItem* file = Item(MainMenu1->Items(), "File", [this](TObject*) { UpdateCommands(); });
+  TMenuItem* file = Item(MainMenu1->Items(), "File");
+  // A menu that opens shows its commands as they stand.
+  file->OnClick = [this](TObject*) { UpdateCommands(); };
   New1 = Item(file, "New", [this](TObject* S) { New1Click(S); });
   New1->SetShortCut(ShortCut('N', {ssCtrl}));
   open1 = Item(file, "open", [this](TObject* S) { open1Click(S); });
@@ -78,7 +80,8 @@ void TForm2::BuildMenu() {
   Item(file, "-");
   Quit1 = Item(file, "Quit", [this](TObject* S) { Quit1Click(S); });
   Quit1->SetShortCut(ShortCut('Q', {ssCtrl}));
-  TMenuItem* edit = Item(MainMenu1->Items(), "Edit", [this](TObject*) { UpdateCommands(); });
+  TMenuItem* edit = Item(MainMenu1->Items(), "Edit");
+  edit->OnClick = file->OnClick;
   Undo1 = Item(edit, "Undo", [this](TObject* S) { Undo1Click(S); });
   Undo1->SetShortCut(ShortCut('Z', {ssCtrl}));
   Redo1 = Item(edit, "Redo", [this](TObject* S) { Redo1Click(S); });
@@ -213,8 +216,9 @@ void TForm2::BuildDrawing() {
   pwDrawbox1->SetNavigation(true);
   // The box keeps every key while it has the focus; the menu's shortcuts are passed on here.
   pwDrawbox1->OnKeyDown = [this](TObject*, Word& Key, TShiftState Shift) {
-    // A shortcut acts when its command can act as the drawing stands now.
-    UpdateCommands();
+    // A shortcut acts when its command can act as the drawing stands now; the shortcuts are
+    // Ctrl and a key, and Delete.
+    if (Shift.Contains(ssCtrl) || Key == VK_DELETE) UpdateCommands();
     if (MainMenu1->IsShortCut(Key, Shift)) Key = 0;
     // Escape ends a chain and returns to selecting (the select tool's own Escape takes a band back).
     if (Key == VK_ESCAPE && pwDrawbox1->ActiveTool() != MarkMove1) {
@@ -626,7 +630,6 @@ void TForm2::New1Click(TObject*) {
   // A new drawing has no steps to go back to: they belong to the one it replaced.
   DataMod->Journal()->Invalidate();
   pwDrawbox1->SetZoom(0.001);
-  pwDrawbox1->Invalidate();
   FFileName.clear();
   DrawingSaved();
   UpdateCommands();
