@@ -102,15 +102,16 @@ private:
   // Adds Objects to the selection and marks them, with handles when one alone is selected.
   void SelectObjects(const std::vector<TpwObject*>& Objects);
 
+  bool BeyondDeadZone(const TPoint& P);
+  void ZoomToBand();
+  // The band's rectangle in client pixels, normalised.
+  TRect BandInPixels();
+
   bool FHidePicture = true;
   Integer FDelay = 0;
   TColor FMarkColor = clRed;
   TPoint FLastPos;
   LongWord FPressTime = 0;
-  bool BeyondDeadZone(const TPoint& P);
-  void ZoomToBand();
-  // The band's rectangle in client pixels, normalised.
-  TRect BandInPixels();
   bool FBandSelect = false;
   bool FDragFromPress = false;
   bool FPreferMasterLines = false;
